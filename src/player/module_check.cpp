@@ -1,0 +1,58 @@
+// The checks a module image passes before the loader converts anything.
+#include <algorithm>
+#include <string>
+
+#include "player/player.hpp"
+#include "player/tags.hpp"
+
+namespace player {
+
+namespace {
+
+constexpr std::size_t sample_header_offset = 20;
+constexpr std::size_t sample_header_bytes = 30;
+constexpr std::size_t order_list_offset = 952;
+constexpr std::size_t tag_offset = 1080;
+
+std::uint32_t word_at(std::span<const std::uint8_t> image, std::size_t offset) {
+    return (std::uint32_t{image[offset]} << 8) | image[offset + 1];
+}
+
+}  // namespace
+
+bool check_module(std::span<const std::uint8_t> image, std::string& reason) {
+    if (image.size() < header_bytes) {
+        reason = std::to_string(image.size()) + " bytes where a module header needs " +
+                 std::to_string(header_bytes);
+        return false;
+    }
+    const std::uint32_t channels = channels_for_tag(image.data() + tag_offset);
+    if (channels == 0) {
+        std::string tag;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const char c = static_cast<char>(image[tag_offset + i]);
+            tag += (c >= 32 && c < 127) ? c : '?';
+        }
+        reason = "unknown module type: tag \"" + tag + "\" at byte 1080 is not a known format tag";
+        return false;
+    }
+    std::uint32_t highest = 0;
+    for (std::size_t i = 0; i < 128; ++i) {
+        highest = std::max<std::uint32_t>(highest, image[order_list_offset + i]);
+    }
+    std::size_t sample_bytes = 0;
+    for (std::size_t k = 0; k < 31; ++k) {
+        sample_bytes += 2 * std::size_t{word_at(image, sample_header_offset + k * sample_header_bytes + 22)};
+    }
+    const std::size_t pattern_bytes = (highest + 1) * channels * rows_per_pattern * cell_bytes;
+    const std::size_t needed = header_bytes + pattern_bytes + sample_bytes;
+    if (image.size() < needed) {
+        reason = std::to_string(image.size()) + " bytes where " + std::to_string(needed) + " are needed (" +
+                 std::to_string(highest + 1) + " patterns of " + std::to_string(channels) + " channels and " +
+                 std::to_string(sample_bytes) + " bytes of sample data)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace player

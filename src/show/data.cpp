@@ -1,0 +1,110 @@
+#include "show/data.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "player/player.hpp"
+
+namespace show {
+
+namespace {
+
+struct FileEntry {
+    const char* name;
+    DataBlock Data::*block;     // for the module and the three pictures
+    int animation;              // animation number, or -1
+    std::size_t needed;         // bytes the readers reach; 0 for the module
+};
+
+// Load order. The animation readers stop 320 bytes before the end of the
+// last frame: its rows 192-199 are never shown.
+constexpr std::size_t frames_needed(std::size_t frames) { return frames * animation_frame_bytes - 320; }
+
+constexpr std::array<FileEntry, 11> files = {{
+    {"tehas2.mod", &Data::module_image, -1, 0},
+    {"dd.raw", nullptr, 0, frames_needed(80)},
+    {"na_eka.raw", nullptr, 2, frames_needed(40)},
+    {"na_toka.raw", nullptr, 3, frames_needed(40)},
+    {"onnettomuus.raw", nullptr, 1, frames_needed(80)},
+    {"paa.raw", nullptr, 4, frames_needed(40)},
+    {"siunaus.raw", nullptr, 5, frames_needed(40)},
+    {"ukko.raw", nullptr, 6, frames_needed(40)},
+    {"ratas.raw", &Data::disc_texture, -1, disc_texture_bytes},
+    {"kooste.raw", &Data::strip_picture, -1, strip_picture_bytes},
+    {"molvaren.raw", &Data::final_picture, -1, final_picture_bytes},
+}};
+
+void report(const char* path, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", path, why.c_str());
+}
+
+}  // namespace
+
+int load_file(const char* path, DataBlock& block) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        report(path, errno == ENOENT ? "missing" : std::string("cannot be opened: ") + std::strerror(errno));
+        return 1;
+    }
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        length = std::ftell(file);
+    }
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        report(path, "unreadable (cannot find its length)");
+        std::fclose(file);
+        return 1;
+    }
+    const auto size = static_cast<std::size_t>(length);
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(size + 1));
+    if (bytes == nullptr) {
+        report(path, "too large to hold in memory (" + std::to_string(size) + " bytes)");
+        std::fclose(file);
+        return 1;
+    }
+    const std::size_t got = std::fread(bytes, 1, size, file);
+    std::fclose(file);
+    if (got != size) {
+        report(path, "unreadable (read " + std::to_string(got) + " of " + std::to_string(size) + " bytes)");
+        std::free(bytes);
+        return 1;
+    }
+    bytes[size] = 0;  // the readable byte after the data
+    block = {bytes, size};
+    return 0;
+}
+
+int load_all_data(std::string_view directory) {
+    int failures = 0;
+    for (const FileEntry& entry : files) {
+        const std::string path = std::string(directory) + "/" + entry.name;
+        DataBlock& target = entry.animation >= 0 ? data.animation[entry.animation] : data.*entry.block;
+        DataBlock block{};
+        if (load_file(path.c_str(), block) != 0) {
+            ++failures;
+            continue;
+        }
+        std::string reason;
+        if (entry.needed == 0) {
+            if (!player::check_module({block.bytes, block.size}, reason)) {
+                report(path.c_str(), reason);
+                std::free(block.bytes);
+                ++failures;
+                continue;
+            }
+        } else if (block.size < entry.needed) {
+            report(path.c_str(), std::to_string(block.size) + " bytes where " + std::to_string(entry.needed) +
+                                     " are needed");
+            std::free(block.bytes);
+            ++failures;
+            continue;
+        }
+        target = block;
+    }
+    return failures;
+}
+
+}  // namespace show

@@ -1,0 +1,48 @@
+// molvaren-tool: the show's companion for people who make music and pictures
+// for it, and for the tests. One binary, one subcommand per job.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.hpp"
+
+namespace tool {
+// Each subcommand lives in its own file in tools/.
+}  // namespace tool
+
+namespace {
+
+int help_main(int argc, char** argv);
+
+// Add a line here for each new subcommand (declared in commands.hpp).
+constexpr tool::Command commands[] = {
+    {"help", "", "this list", help_main},
+};
+
+void print_help(std::FILE* out) {
+    std::fprintf(out, "usage: molvaren-tool COMMAND [ARGS]\n\ncommands:\n");
+    for (const tool::Command& command : commands) {
+        std::fprintf(out, "  %s %s\n      %s\n", command.name, command.usage, command.summary);
+    }
+}
+
+int help_main(int, char**) {
+    print_help(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        print_help(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (const tool::Command& command : commands) {
+        if (std::strcmp(argv[1], command.name) == 0) {
+            return command.run(argc - 2, argv + 2);
+        }
+    }
+    std::fprintf(stderr, "molvaren-tool: unknown command '%s'\n\n", argv[1]);
+    print_help(stderr);
+    return 2;
+}
