@@ -11,6 +11,14 @@ namespace scenes {
 inline std::array<std::int32_t, 256> plasma_table{};
 
 void build_plasma_table();
+
+// The three 8.8 steps of a frame: U along a row (du), V from one block row to
+// the next (rv) and V along a row (dv).
+struct PlasmaSteps {
+    std::int32_t du, rv, dv;
+};
+PlasmaSteps plasma_steps(std::int32_t time);
+
 // Overwrites every visible pixel of `target` with the plasma at `time`
 // (20 ms periods).
 void draw_plasma(gfx::ScreenBuffer& target, std::int32_t time);
