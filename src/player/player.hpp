@@ -76,9 +76,21 @@ bool check_module(std::span<const std::uint8_t> image, std::string& reason);
 // Loads a checked image in place; 1 on success, 0 on an unknown tag. The
 // image must stay allocated, with one readable byte after it, while playing.
 int pt_load(std::uint8_t* image);
+// Parses and converts the image: 1 on success, having registered every
+// non-empty sample and set the voice count; 0 on an unknown tag, with
+// `last_error` set and nothing sent to the sound driver.
 int pt_takemod(std::uint8_t* image);
+// Converts the channel_count x 64 cells at `cells` in place.
+void convert_pattern(std::uint8_t* cells);
+// The start state: order -1, row 63, tick 5, speed 6; fills the ramp and
+// random waveforms (64 rand() draws). Sends nothing to the sound driver.
 void pt_reset();
+// Advances the music by one tick (20 ms) and drives the voices.
 void pt_tick();
+// order x 100 + row as the last completed tick left it; safe to call from any
+// thread while the audio thread plays.
 std::int32_t pt_position();
+// Stores order x 100 + row into published_position (once per tick).
+void publish_position();
 
 }  // namespace player
