@@ -1,0 +1,32 @@
+#pragma once
+// The software mixer: turns the mix-bank voices into blocks of 16-bit signed
+// mono samples, nearest-sample, saturated to 16 bits.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "audio/sound_driver.hpp"
+
+namespace audio {
+
+constexpr std::size_t mix_block_limit = 20480;  // samples the accumulator holds
+
+struct Mixer {
+    std::array<std::int32_t, mix_block_limit> mix_accumulator{};
+};
+
+inline Mixer mixer{};
+
+// Syncs voices 0..voice_count-1 from the request bank (also for an empty
+// block), then writes out.size() samples and advances every mixed voice by as
+// many steps. A voice of length 0 or volume 0 is skipped whole: its position
+// stays. Blocks longer than the accumulator are mixed in pieces, synced once.
+void mix_block(std::span<std::int16_t> out);
+
+// Mixes n samples of one voice into the accumulator with an integer gain.
+// The position advances before each byte is read; a looping voice that
+// passes loop_end lands on loop_start + 1 (the overshoot is dropped), a
+// one-shot voice that reaches its length stops at position 0 with step 0.
+void mix_voice(Voice& voice, std::size_t n, std::int32_t gain);
+
+}  // namespace audio

@@ -1,0 +1,39 @@
+#pragma once
+// The SDL audio driver: opens the device for 16-bit signed mono output at
+// 44,100 samples per second with 2,048-sample buffers, fills the SoundDriver
+// and clocks the player from the device's fill callback. The only audio file
+// that includes an SDL header.
+#include <cstdint>
+
+namespace audio {
+
+// Opens the device (paused) and installs the mixer's operations with
+// close_output closing the device. 1 on success; 0 with driver_error
+// "SDL audio error" and the SoundDriver left as it was.
+int sdl_audio_open(int rate);
+
+// Opens the device and prepares the voices: reset_voices,
+// set_master_volume(64), start_output. Returns 1 when sound will play. With no
+// device it returns 0 but still installs the mixer's operations and prepares
+// the voices, says on standard error that the show plays without sound, and
+// pt_start then clocks the player from a timer thread in real time.
+int pt_init();
+
+// Starts playback at `rate` player ticks per second (50): unpauses the
+// device, or starts the timer thread that stands in for it.
+void pt_start(int rate);
+
+// Ends playback for a clean exit: closes the device or stops and joins the
+// timer thread. Safe to call more than once, or before pt_start.
+void pt_stop();
+
+// The device's fill callback: `len` bytes at `stream`, len / 2 samples.
+void sdl_audio_callback(void* userdata, std::uint8_t* stream, int len);
+
+// For programs that play sound but show no window: initialise and shut down
+// only the media library's audio part. sdl_audio_start_library returns false
+// (with the reason on standard error) when the library cannot start.
+bool sdl_audio_start_library();
+void sdl_audio_stop_library();
+
+}  // namespace audio

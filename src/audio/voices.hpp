@@ -1,0 +1,57 @@
+#pragma once
+// The voices and sample slots behind the SoundDriver operations. Voices live
+// in two banks: the operations write only the request bank, the mixer reads
+// and advances only the mix bank, and sync_voice carries requested changes
+// across at the start of every mixed block.
+#include <array>
+#include <cstdint>
+
+#include "audio/sound_driver.hpp"
+
+namespace audio {
+
+constexpr int default_mixing_rate = 44100;         // output samples per second
+constexpr double period_clock = 3546836.0;         // Hz; a period divides it into a playback rate
+constexpr int highest_master_volume = 252;
+constexpr std::int32_t reset_panning = 127;
+constexpr int step_fraction_bits = 24;             // significant bits of a step's fraction
+
+struct Voices {
+    std::array<Voice, voice_slots> request_bank{};
+    std::array<Voice, voice_slots> mix_bank{};
+    std::array<SampleSlot, voice_slots> slots{};
+    int selected_voice = 0;  // request-bank voice the voice_* operations act on
+    int master_volume = 63;
+    int voice_count = 4;
+    int mixing_rate = default_mixing_rate;
+};
+
+inline Voices voices{};
+
+// The operations the audio driver installs in the SoundDriver. None checks
+// its argument beyond what is stated.
+int register_sample(int slot, const std::int8_t* data, std::uint32_t length, std::uint32_t loop_start,
+                    std::uint32_t loop_end, int looping);  // always 1
+void select_voice(int voice);
+// Attaches a slot's sample, loop and length; position, step, volume and
+// panning stay, so the voice is not restarted.
+void voice_sample(int slot);
+// Sets the step for an Amiga period and flags it pending. A period of 0 or
+// below gives step 0, so the voice holds its position.
+void voice_period(int period);
+void voice_volume(int volume);
+void voice_panning(int panning);
+// An offset past loop_end switches looping off; an offset below the length
+// becomes the new position (pending), a larger one leaves the position.
+void voice_offset(std::uint32_t offset);
+void set_master_volume(int volume);  // above 252 stores 252
+void set_voice_count(int count);
+// Resets both banks and all slots and takes `rate` as the mixing rate.
+void reset_voices(int rate);
+
+// Refreshes mix voice `mix` from request voice `request`: every field comes
+// from the request, except that the mix voice keeps its running position and
+// step unless a new one was requested since the last sync.
+void sync_voice(Voice& mix, Voice& request);
+
+}  // namespace audio
