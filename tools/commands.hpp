@@ -11,4 +11,7 @@ struct Command {
     int (*run)(int argc, char** argv);
 };
 
+int glyphs_main(int argc, char** argv);       // glyphs.cpp
+int make_glyphs_main(int argc, char** argv);  // make_glyphs.cpp
+
 }  // namespace tool

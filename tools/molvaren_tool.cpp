@@ -16,6 +16,9 @@ int help_main(int argc, char** argv);
 // Add a line here for each new subcommand (declared in commands.hpp).
 constexpr tool::Command commands[] = {
     {"help", "", "this list", help_main},
+    {"glyphs", "OUT.png", "write the compiled-in glyph strip as a 256 x 24 grey PNG", tool::glyphs_main},
+    {"make-glyphs", "[--font FONT] OUT.cpp", "render the glyph strip's letters and write its source file",
+     tool::make_glyphs_main},
 };
 
 void print_help(std::FILE* out) {
