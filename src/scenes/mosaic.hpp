@@ -17,6 +17,19 @@ inline std::array<std::uint8_t, 256 * 64> tile_shades{};
 inline CellGrid cell_grid{};
 
 void build_tile_shades();
+// Brightness 0-255 of a glyph at fade phase f (0-1022): rising over the first
+// 384 units, held, falling from 640 on.
+int ramp(int f);
+// Step through the glyph per cell, in 1/256 of a glyph pixel, at fade phase f.
+int glyph_size(int f);
+
+// What one glyph of a frame shows: glyph number, brightness and size.
+struct GlyphStamp {
+    int glyph, brightness, size;
+};
+// The two glyphs of the frame at `time`, in stamping order.
+std::array<GlyphStamp, 2> glyph_stamps(std::int32_t time, int glyph_speed);
+
 void stamp_glyph(CellGrid& grid, int glyph, int brightness, int size);
 // Overwrites every visible pixel; draws (24 / block_height) x (40 / block_width)
 // numbers from rand().
