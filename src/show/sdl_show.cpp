@@ -1,0 +1,178 @@
+// The show's main routine on SDL 1.2: start-up, the main loop, input, the
+// window with its palette, and the signals that end the show. Everything it
+// computes (presentation, ramps, clock, input rule) lives in present.cpp.
+#include <SDL.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "gfx/screen_buffer.hpp"
+#include "show/data.hpp"
+#include "show/present.hpp"
+#include "show/show.hpp"
+
+namespace show {
+
+namespace {
+
+static_assert(SDL_KEYDOWN == event_key_down);
+static_assert(SDL_MOUSEBUTTONDOWN == event_mouse_button_down);
+static_assert(SDLK_ESCAPE == key_escape);
+
+constexpr Uint32 init_flags = SDL_INIT_AUDIO | SDL_INIT_VIDEO;
+static_assert(init_flags == 0x30);
+constexpr Uint32 video_flags = SDL_HWSURFACE | SDL_DOUBLEBUF;  // windowed
+static_assert(video_flags == 0x40000001);
+constexpr char caption[] = "Molvaren by Zon & Quendrell";
+
+struct Driver {
+    SDL_Surface* surface;
+    GreyPalette grey_palette;
+    std::array<SDL_Color, 256> colours;
+    // Until the timeline draws into its screens, the show presents this
+    // all-black picture between the bars.
+    gfx::ScreenBuffer black_screen;
+};
+
+Driver driver{};
+
+// Set by SIGINT and SIGTERM; the main loop ends the show cleanly when it
+// sees it. Lock-free, so the handler may store into it.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void on_stop_signal(int number) { stop_signal.store(number); }
+
+// Installed before the media library starts, which then leaves these two
+// signals to us instead of turning them into a close request (ignored).
+void install_stop_handlers() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool stop_requested() { return stop_signal.load() != 0; }
+
+void report_sdl_failure(const char* what) { std::fprintf(stderr, "molvaren: %s: %s\n", what, SDL_GetError()); }
+
+// Fills the show's palette with a grey ramp and makes it the surface's
+// logical and physical palette. The physical one is what reaches the window;
+// the result is 0 or 1 on success depending on the build, so it is not taken
+// as an error.
+void set_grey_palette(SDL_Surface* surface, int gain, int offset) {
+    fill_grey_ramp(driver.grey_palette, gain, offset);
+    for (std::size_t i = 0; i < driver.colours.size(); ++i) {
+        const PaletteEntry& entry = driver.grey_palette[i];
+        driver.colours[i] = SDL_Color{entry.r, entry.g, entry.b, entry.unused};
+    }
+    SDL_SetPalette(surface, SDL_LOGPAL | SDL_PHYSPAL, driver.colours.data(), 0,
+                   static_cast<int>(driver.colours.size()));
+}
+
+// Clears all of the surface, the bars included, once at start.
+bool clear_surface(SDL_Surface* surface) {
+    if (SDL_LockSurface(surface) != 0) {
+        report_sdl_failure("cannot lock the window surface");
+        return false;
+    }
+    auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+    for (int row = 0; row < window_height; ++row) {
+        std::fill_n(pixels + row * surface->pitch, window_width, std::uint8_t{0});
+    }
+    SDL_UnlockSurface(surface);
+    return true;
+}
+
+bool present(SDL_Surface* surface, const gfx::ScreenBuffer& screen) {
+    if (SDL_LockSurface(surface) != 0) {
+        report_sdl_failure("cannot lock the window surface");
+        return false;
+    }
+    present_frame(screen, static_cast<std::uint8_t*>(surface->pixels), surface->pitch);
+    SDL_UnlockSurface(surface);
+    SDL_Flip(surface);
+    return true;
+}
+
+// Escape or any mouse button ends the show; every other event, the close
+// button included, is taken and dropped.
+bool drain_events() {
+    bool ends = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        const int key = event.type == SDL_KEYDOWN ? static_cast<int>(event.key.keysym.sym) : 0;
+        ends = event_ends_show(event.type, key) || ends;
+    }
+    return ends;
+}
+
+// Opens the window and readies it: caption, hidden pointer, a black surface
+// and the plain ramp. nullptr (with the reason reported) when it cannot.
+SDL_Surface* open_window() {
+    SDL_Surface* surface = SDL_SetVideoMode(window_width, window_height, window_depth, video_flags);
+    if (surface == nullptr) {
+        report_sdl_failure("cannot open the 640x480 8-bit window");
+        return nullptr;
+    }
+    if (surface->format->BitsPerPixel != window_depth || surface->w != window_width ||
+        surface->h != window_height) {
+        std::fprintf(stderr, "molvaren: the window came out %dx%d at %d bits, not 640x480 at 8 bits\n", surface->w,
+                     surface->h, surface->format->BitsPerPixel);
+        return nullptr;
+    }
+    SDL_WM_SetCaption(caption, nullptr);
+    SDL_ShowCursor(SDL_DISABLE);
+    if (!clear_surface(surface)) {
+        return nullptr;
+    }
+    set_grey_palette(surface, plain_gain, plain_offset);
+    return surface;
+}
+
+int fail_after_start() {
+    SDL_Quit();
+    return 1;
+}
+
+}  // namespace
+
+int run_show() {
+    if (load_all_data() != 0) {
+        std::puts("Problem loading datas");
+        return 1;
+    }
+
+    install_stop_handlers();
+    if (SDL_Init(init_flags) != 0) {
+        report_sdl_failure("cannot start the media library");
+        return fail_after_start();
+    }
+    SDL_Surface* surface = open_window();
+    if (surface == nullptr) {
+        return fail_after_start();
+    }
+    driver.surface = surface;
+
+    FrameClock clock{SDL_GetTicks(), 0, 0, 0};
+    bool end_requested = stop_requested();
+    const gfx::ScreenBuffer* shown = &driver.black_screen;
+    while (true) {
+        end_requested = drain_events() || end_requested;
+        end_requested = stop_requested() || end_requested;
+        tick_frame_clock(clock, SDL_GetTicks());
+        if (!present(surface, *shown)) {
+            return fail_after_start();
+        }
+        if (end_requested) {
+            break;
+        }
+    }
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace show

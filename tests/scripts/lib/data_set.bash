@@ -1,0 +1,82 @@
+# Shared by the script tests: builds a small, complete and valid data set of
+# our own in a directory, and a few helpers around it.
+
+# bytes N VALUE: N bytes of VALUE (0-255) on standard output.
+bytes() {
+    head -c "$1" /dev/zero | tr '\0' "\\$(printf '%03o' "$2")"
+}
+
+# word_be N: a 16-bit big-endian word.
+word_be() {
+    printf "\\$(printf '%03o' $(($1 >> 8)))\\$(printf '%03o' $(($1 & 255)))"
+}
+
+# make_module FILE: a four-channel "M.K." module of one pattern used by all 25
+# order entries. Row 0 starts a short looping sample on channel 0 and jumps
+# to order 24 (effect B, parameter 0x18), so the song goes from position 0
+# straight to 2400 and then stays on order 24, row 0: the final picture.
+make_module() {
+    local file=$1
+    {
+        bytes 20 0                       # title
+        bytes 22 0                       # sample 1: name
+        word_be 16                       #   length in words (32 bytes)
+        printf '\000\100'                #   finetune 0, volume 64
+        word_be 0                        #   loop start
+        word_be 16                       #   loop length in words
+        bytes $((30 * 30)) 0             # samples 2..31 unused
+        printf '\031\177'                # song length 25, restart byte 127
+        bytes 128 0                      # order list: pattern 0 everywhere
+        printf 'M.K.'
+        # Pattern 0, row 0: channel 0 plays sample 1 at period 428, channel 1
+        # jumps to order 24.
+        printf '\001\254\020\000'
+        printf '\000\000\013\030'
+        bytes $((1024 - 8)) 0
+        # Sample 1: a square wave.
+        bytes 16 64
+        bytes 16 192
+    } > "$file"
+}
+
+# make_final_picture FILE: 320 x 192 grey pixels, pixel (x, y) = (x + y) mod 256.
+# (perl-base is part of every Debian system.)
+make_final_picture() {
+    perl -e 'for $y (0..191) { print pack("C*", map { ($_ + $y) % 256 } 0..319) }' > "$1"
+}
+
+# make_data_set DIR: DIR/data with the eleven files, each exactly the size
+# its layout implies. The animations are black.
+make_data_set() {
+    local data="$1/data"
+    mkdir -p "$data"
+    make_module "$data/tehas2.mod"
+    local name
+    for name in dd onnettomuus; do bytes 640000 0 > "$data/$name.raw"; done
+    for name in na_eka na_toka paa siunaus ukko; do bytes 320000 0 > "$data/$name.raw"; done
+    bytes 65536 0 > "$data/ratas.raw"
+    bytes 21056 0 > "$data/kooste.raw"
+    make_final_picture "$data/molvaren.raw"
+}
+
+# The eleven files, in load order.
+data_files=(tehas2.mod dd.raw na_eka.raw na_toka.raw onnettomuus.raw paa.raw siunaus.raw ukko.raw
+            ratas.raw kooste.raw molvaren.raw)
+
+# wait_for_exit PID SECONDS: waits for PID, a child of this shell, to end and
+# sets exit_status to its status, or to "timeout" (killing it) if it is still
+# running after SECONDS. Not for use inside $(...): only this shell can wait.
+wait_for_exit() {
+    local pid=$1 limit=$2 i
+    exit_status=timeout
+    for ((i = 0; i < limit * 10; i++)); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            exit_status=0
+            wait "$pid" || exit_status=$?
+            return
+        fi
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the real show headless (SDL's dummy video and audio drivers) on a small
+# data set of our own, and ends it with SIGTERM and, in a second run, with
+# SIGINT (Ctrl+C): both end the show cleanly with status 0.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$2
+source "$source_dir/tests/scripts/lib/data_set.bash"
+show="$build/molvaren"
+[ -x "$show" ] || { echo "FAIL: $show has not been built" >&2; exit 1; }
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+make_data_set "$work"
+failures=0
+
+for signal in TERM INT; do
+    (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$show" >"$work/out" 2>"$work/err") &
+    pid=$!
+    sleep 2
+    if ! kill -0 "$pid" 2>/dev/null; then
+        status=0
+        wait "$pid" || status=$?
+        echo "FAIL: the show ended by itself within 2 s (status $status): $(cat "$work/err")" >&2
+        failures=$((failures + 1))
+        pid=
+        continue
+    fi
+    kill -"$signal" "$pid"
+    wait_for_exit "$pid" 10
+    pid=
+    if [ "$exit_status" != 0 ]; then
+        echo "FAIL: SIG$signal: status $exit_status, expected 0; stderr: $(cat "$work/err")" >&2
+        failures=$((failures + 1))
+    fi
+    if [ -s "$work/out" ]; then
+        echo "FAIL: SIG$signal: unexpected standard output: $(cat "$work/out")" >&2
+        failures=$((failures + 1))
+    fi
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok: the show runs headless and ends cleanly on SIGTERM and SIGINT"
