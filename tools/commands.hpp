@@ -13,5 +13,7 @@ struct Command {
 
 int glyphs_main(int argc, char** argv);       // glyphs.cpp
 int make_glyphs_main(int argc, char** argv);  // make_glyphs.cpp
+int render_audio_main(int argc, char** argv);  // render_audio.cpp
+int play_main(int argc, char** argv);          // play.cpp
 
 }  // namespace tool

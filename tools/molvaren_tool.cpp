@@ -19,6 +19,9 @@ constexpr tool::Command commands[] = {
     {"glyphs", "OUT.png", "write the compiled-in glyph strip as a 256 x 24 grey PNG", tool::glyphs_main},
     {"make-glyphs", "[--font FONT] OUT.cpp", "render the glyph strip's letters and write its source file",
      tool::make_glyphs_main},
+    {"render-audio", "MODULE OUT.wav [--seconds N] [--ticks TICKS.tsv]",
+     "play a module through the show's player and mixer into a 44,100 Hz 16-bit mono WAV", tool::render_audio_main},
+    {"play", "MODULE", "play a module live through the audio device; Ctrl+C ends it", tool::play_main},
 };
 
 void print_help(std::FILE* out) {

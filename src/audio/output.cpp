@@ -17,6 +17,13 @@ void do_nothing() {}
 
 void reset_at_output_rate() { reset_voices(output.output_rate); }
 
+void run_tick() {
+    player::pt_tick();
+    if (output.tick_observer != nullptr) {
+        output.tick_observer();
+    }
+}
+
 void mix_piece(std::span<std::int16_t> out, int from, int count) {
     mix_block(out.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
 }
@@ -43,13 +50,13 @@ void fill_buffer(std::span<std::int16_t> out) {
         }
     }
     while (output.write_pos + tick_samples <= n) {
-        player::pt_tick();
+        run_tick();
         mix_piece(out, output.write_pos, tick_samples);
         output.write_pos += tick_samples;
     }
     // The next tick always starts here, even with no room left for it.
     const int rest = n - output.write_pos;
-    player::pt_tick();
+    run_tick();
     mix_piece(out, output.write_pos, rest);
     output.tick_remaining = tick_samples - rest;
 }

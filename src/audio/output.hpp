@@ -16,6 +16,9 @@ struct OutputState {
     int tick_rate = 0;       // player ticks per second, set when playback starts
     int tick_remaining = 0;  // samples of the current tick still to mix, 0..T
     int write_pos = 0;       // samples written into the current buffer
+    // Called right after each pt_tick, before that tick's samples are mixed;
+    // tools that log the song per tick set it. The show leaves it empty.
+    void (*tick_observer)() = nullptr;
 };
 
 inline OutputState output{};

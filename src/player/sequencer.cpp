@@ -80,6 +80,7 @@ bool advance_row() {
         if (state.order >= state.song_length) {
             state.order = state.restart_order;
         }
+        ++state.entries_started;
     }
     state.row_cells = state.patterns[state.order_list[state.order]] + state.row * state.channel_count;
     return true;

@@ -1,0 +1,194 @@
+// molvaren-tool render-audio: plays a module through the show's own loader,
+// player, mixer and fill routine (2,048-sample buffers, 50 ticks a second)
+// and writes the sound as a 44,100 Hz 16-bit mono WAV file.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "audio/mixer.hpp"
+#include "audio/output.hpp"
+#include "audio/voices.hpp"
+#include "commands.hpp"
+#include "module_file.hpp"
+#include "player/player.hpp"
+
+namespace tool {
+
+namespace {
+
+constexpr int ticks_per_second = 50;
+constexpr double longest_render_seconds = 600.0;  // a song that never comes back stops here
+constexpr std::size_t wav_header_bytes = 44;
+
+// What the tick observer sees of the song while a buffer is being filled.
+struct RenderWatch {
+    std::int64_t ticks = 0;                // ticks run so far
+    std::int64_t return_tick = -1;         // first tick that began an order entry played before
+    std::uint32_t entries_started = 0;     // the player's count at the previous tick
+    std::array<bool, 256> played{};        // order entries begun so far
+    std::vector<std::int32_t> positions;   // pt_position after each tick
+};
+
+RenderWatch watch;
+
+void observe_tick() {
+    if (player::state.entries_started != watch.entries_started) {
+        watch.entries_started = player::state.entries_started;
+        const std::uint32_t order = player::state.order;
+        if (order < watch.played.size()) {
+            if (watch.played[order] && watch.return_tick < 0) {
+                watch.return_tick = watch.ticks;
+            }
+            watch.played[order] = true;
+        }
+    }
+    watch.positions.push_back(player::pt_position());
+    ++watch.ticks;
+}
+
+void put_le(std::uint8_t* at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t samples) {
+    std::array<std::uint8_t, wav_header_bytes> h{};
+    const std::uint32_t data_bytes = samples * 2;
+    std::copy_n("RIFF", 4, h.begin());
+    put_le(&h[4], 36 + data_bytes, 4);
+    std::copy_n("WAVEfmt ", 8, h.begin() + 8);
+    put_le(&h[16], 16, 4);  // format chunk size
+    put_le(&h[20], 1, 2);   // PCM
+    put_le(&h[22], 1, 2);   // mono
+    put_le(&h[24], audio::output_rate_default, 4);
+    put_le(&h[28], audio::output_rate_default * 2, 4);  // bytes per second
+    put_le(&h[32], 2, 2);   // bytes per frame
+    put_le(&h[34], 16, 2);  // bits per sample
+    std::copy_n("data", 4, h.begin() + 36);
+    put_le(&h[40], data_bytes, 4);
+    return h;
+}
+
+void show_progress(double seconds, double total, bool known_total) {
+    constexpr int width = 30;
+    const int filled = static_cast<int>(width * std::min(1.0, seconds / total));
+    std::fprintf(stderr, "\r[%.*s%*s] %6.1f s%s", filled, "##############################", width - filled, "",
+                 seconds, known_total ? "" : " (until the song repeats)");
+}
+
+}  // namespace
+
+int render_audio_main(int argc, char** argv) {
+    CLI::App app{"Render a module through the show's player and mixer to a 44,100 Hz 16-bit mono WAV file",
+                 "molvaren-tool render-audio"};
+    std::string module_path;
+    std::string wav_path;
+    std::string ticks_path;
+    double seconds = 0.0;
+    app.add_option("MODULE", module_path, "the module to play")->required();
+    app.add_option("OUT.wav", wav_path, "the WAV file to write")->required();
+    app.add_option("--seconds", seconds,
+                   "length of sound to write (default: until the song first returns to an order entry it has "
+                   "played, at most 10 minutes)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--ticks", ticks_path, "write one line per tick: tick number, tab, song position");
+    std::vector<std::string> args(argv, argv + argc);
+    std::reverse(args.begin(), args.end());
+    try {
+        app.parse(args);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+
+    std::vector<std::uint8_t> image;
+    if (!read_module("render-audio", module_path, image)) {
+        return 1;
+    }
+    std::FILE* wav = std::fopen(wav_path.c_str(), "wb");
+    if (wav == nullptr) {
+        std::perror(("molvaren-tool render-audio: cannot write " + wav_path).c_str());
+        return 1;
+    }
+
+    player::state = {};
+    audio::voices = {};
+    audio::mixer = {};
+    audio::output = {};
+    audio::install_mixer_driver(audio::output_rate_default);
+    audio::prepare_voices();
+    player::pt_load(image.data());
+    audio::output.tick_rate = ticks_per_second;
+    audio::output.tick_observer = observe_tick;
+    watch = {};
+
+    const bool fixed_length = seconds > 0.0;
+    const double limit_seconds = fixed_length ? seconds : longest_render_seconds;
+    const auto limit = static_cast<std::int64_t>(limit_seconds * audio::output_rate_default);
+    const std::int64_t tick_samples = audio::output_rate_default / ticks_per_second;
+    const bool progress = isatty(STDERR_FILENO) != 0;
+
+    std::fwrite(wav_header(0).data(), 1, wav_header_bytes, wav);
+    std::array<std::int16_t, audio::buffer_samples> buffer{};
+    std::int64_t written = 0;
+    bool ok = true;
+    while (written < limit) {
+        audio::fill_buffer(buffer);
+        std::int64_t keep = std::min<std::int64_t>(audio::buffer_samples, limit - written);
+        if (!fixed_length && watch.return_tick >= 0) {
+            // Tick k starts at sample k x 882: end the sound where the song came back.
+            keep = std::min(keep, watch.return_tick * tick_samples - written);
+        }
+        std::array<std::uint8_t, 2 * audio::buffer_samples> bytes{};
+        for (std::int64_t k = 0; k < keep; ++k) {
+            put_le(&bytes[static_cast<std::size_t>(2 * k)], static_cast<std::uint16_t>(buffer[static_cast<std::size_t>(k)]), 2);
+        }
+        ok = ok && std::fwrite(bytes.data(), 1, static_cast<std::size_t>(2 * keep), wav) == static_cast<std::size_t>(2 * keep);
+        written += keep;
+        if (progress && (written / audio::buffer_samples) % 20 == 0) {
+            show_progress(static_cast<double>(written) / audio::output_rate_default, limit_seconds, fixed_length);
+        }
+        if (!fixed_length && watch.return_tick >= 0) {
+            break;
+        }
+    }
+    if (progress) {
+        show_progress(static_cast<double>(written) / audio::output_rate_default, limit_seconds, fixed_length);
+        std::fputc('\n', stderr);
+    }
+    const auto header = wav_header(static_cast<std::uint32_t>(written));
+    ok = ok && std::fseek(wav, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, wav_header_bytes, wav) == wav_header_bytes;
+    ok = (std::fclose(wav) == 0) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "molvaren-tool render-audio: writing %s failed\n", wav_path.c_str());
+        return 1;
+    }
+
+    if (!ticks_path.empty()) {
+        std::FILE* ticks = std::fopen(ticks_path.c_str(), "w");
+        if (ticks == nullptr) {
+            std::perror(("molvaren-tool render-audio: cannot write " + ticks_path).c_str());
+            return 1;
+        }
+        // The ticks whose first sample lies in the written sound.
+        const std::int64_t tick_count =
+            std::min<std::int64_t>(static_cast<std::int64_t>(watch.positions.size()), (written + tick_samples - 1) / tick_samples);
+        for (std::int64_t k = 0; k < tick_count; ++k) {
+            std::fprintf(ticks, "%lld\t%d\n", static_cast<long long>(k), watch.positions[static_cast<std::size_t>(k)]);
+        }
+        if (std::fclose(ticks) != 0) {
+            std::fprintf(stderr, "molvaren-tool render-audio: writing %s failed\n", ticks_path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace tool
