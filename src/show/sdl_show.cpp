@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdio>
 
+#include "audio/sdl_audio.hpp"
 #include "gfx/screen_buffer.hpp"
+#include "player/player.hpp"
 #include "show/data.hpp"
 #include "show/present.hpp"
 #include "show/show.hpp"
@@ -26,6 +28,7 @@ static_assert(init_flags == 0x30);
 constexpr Uint32 video_flags = SDL_HWSURFACE | SDL_DOUBLEBUF;  // windowed
 static_assert(video_flags == 0x40000001);
 constexpr char caption[] = "Molvaren by Zon & Quendrell";
+constexpr int tick_rate = 50;  // player ticks per second
 
 struct Driver {
     SDL_Surface* surface;
@@ -134,8 +137,20 @@ SDL_Surface* open_window() {
 }
 
 int fail_after_start() {
+    audio::pt_stop();
     SDL_Quit();
     return 1;
+}
+
+// Spins, without sleeping, until the player has started the song's first
+// row; a stop signal ends the wait too. False when stopped.
+bool wait_for_song() {
+    while (!song_started(player::pt_position())) {
+        if (stop_requested()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -151,14 +166,22 @@ int run_show() {
         report_sdl_failure("cannot start the media library");
         return fail_after_start();
     }
+    // Without a sound device the player is clocked from a timer instead and
+    // the show goes on silently (said on standard error).
+    audio::pt_init();
+    if (player::pt_load(data.module_image.bytes) == 0) {
+        std::fprintf(stderr, "molvaren: data/tehas2.mod: %s\n", player::state.last_error);
+        return fail_after_start();
+    }
     SDL_Surface* surface = open_window();
     if (surface == nullptr) {
         return fail_after_start();
     }
     driver.surface = surface;
+    audio::pt_start(tick_rate);
 
+    bool end_requested = !wait_for_song();
     FrameClock clock{SDL_GetTicks(), 0, 0, 0};
-    bool end_requested = stop_requested();
     const gfx::ScreenBuffer* shown = &driver.black_screen;
     while (true) {
         end_requested = drain_events() || end_requested;
@@ -171,6 +194,7 @@ int run_show() {
             break;
         }
     }
+    audio::pt_stop();
     SDL_Quit();
     return 0;
 }
