@@ -77,18 +77,18 @@ constexpr std::array<std::array<std::uint16_t, period_notes>, finetune_rows> bui
 }  // namespace detail
 
 // period_table[finetune][note]; 16 rows of 85 entries, each row descending.
-constexpr std::array<std::array<std::uint16_t, period_notes>, finetune_rows> period_table =
+inline constexpr std::array<std::array<std::uint16_t, period_notes>, finetune_rows> period_table =
     detail::build_period_table();
 
 // 255 x sin(2 pi i / 64), truncated toward zero.
-constexpr std::array<std::int16_t, 64> sine_wave = {
+inline constexpr std::array<std::int16_t, 64> sine_wave = {
     0,    24,   49,   74,   97,   120,  141,  161,  180,  197,  212,  224,  235,  244,  250,  253,
     255,  253,  250,  244,  235,  224,  212,  197,  180,  161,  141,  120,  97,   74,   49,   24,
     0,    -24,  -49,  -74,  -97,  -120, -141, -161, -180, -197, -212, -224, -235, -244, -250, -253,
     -255, -253, -250, -244, -235, -224, -212, -197, -180, -161, -141, -120, -97,  -74,  -49,  -24};
 
 // The low half reaches -256 but the high half only +255.
-constexpr std::array<std::int16_t, 64> square_wave = {
+inline constexpr std::array<std::int16_t, 64> square_wave = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
@@ -96,7 +96,7 @@ constexpr std::array<std::int16_t, 64> square_wave = {
 
 // Waveform selection 0..3 for E4x and E7x: sine, ramp, square, random. The
 // ramp and random waves live in the player state, filled by pt_reset.
-constexpr std::array<const std::int16_t*, 4> wave_table = {
+inline constexpr std::array<const std::int16_t*, 4> wave_table = {
     sine_wave.data(), state.ramp_wave.data(), square_wave.data(), state.random_wave.data()};
 
 }  // namespace player

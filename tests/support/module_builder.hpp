@@ -21,7 +21,7 @@ struct SampleSpec {
     std::uint32_t loop_length = 0;  // bytes, even; 0 or 2 means no loop
     int volume = 64;                // stored as the raw byte (values above 64 are legal in a file)
     int finetune = 0;               // raw byte; the player keeps the low 4 bits
-    std::vector<std::int8_t> data;  // padded with zeros (or cut) to `length`
+    std::vector<std::int8_t> data = {};  // padded with zeros (or cut) to `length`
 };
 
 class ModuleBuilder {

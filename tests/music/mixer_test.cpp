@@ -1,0 +1,152 @@
+// The software mixer: gains, saturation, one-shot ends, loops and syncing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "music_test.hpp"
+
+namespace {
+
+using audio::voices;
+
+class Mixer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::reset_music();
+        audio::reset_voices(44100);
+        audio::set_master_volume(64);
+        audio::set_voice_count(4);
+    }
+    // Starts voice i on a registered slot with a whole-number step.
+    void start(int i, int slot, int volume, std::uint32_t step_int, std::uint32_t step_frac = 0) {
+        audio::select_voice(i);
+        audio::voice_sample(slot);
+        audio::voice_volume(volume);
+        audio::voice_offset(0);
+        auto& v = voices.request_bank[static_cast<std::size_t>(i)];
+        v.step_int = step_int;
+        v.step_frac = step_frac;
+        v.step_pending = 1;
+    }
+    std::vector<std::int16_t> mix(std::size_t n) {
+        std::vector<std::int16_t> out(n, 12345);
+        audio::mix_block(out);
+        return out;
+    }
+};
+
+TEST_F(Mixer, FourLoudVoicesSaturate) {
+    std::array<std::int8_t, 8> high;
+    high.fill(127);
+    std::array<std::int8_t, 8> low;
+    low.fill(-128);
+    audio::register_sample(1, high.data(), 8, 0, 8, 1);
+    audio::register_sample(2, low.data(), 8, 0, 8, 1);
+    for (int i = 0; i < 4; ++i) {
+        start(i, 1, 64, 1);
+    }
+    EXPECT_EQ(mix(3), (std::vector<std::int16_t>{32767, 32767, 32767}));  // 4 x 16,383 = 65,532
+    for (int i = 0; i < 4; ++i) {
+        start(i, 2, 64, 1);
+    }
+    EXPECT_EQ(mix(2), (std::vector<std::int16_t>{-32768, -32768}));  // 4 x -16,512
+    start(1, 2, 0, 1);
+    start(2, 2, 0, 1);
+    start(3, 2, 0, 1);
+    EXPECT_EQ(mix(1), (std::vector<std::int16_t>{-128 * 129}));  // one voice: gain 129
+}
+
+TEST_F(Mixer, PositionAdvancesBeforeTheByteIsRead) {
+    const std::array<std::int8_t, 8> ramp = {1, 2, 3, 4, 5, 6, 7, 8};
+    audio::register_sample(1, ramp.data(), 8, 0, 0, 0);
+    start(0, 1, 64, 1);
+    EXPECT_EQ(mix(3), (std::vector<std::int16_t>{2 * 129, 3 * 129, 4 * 129}));
+    // Half steps: index 0 is heard first.
+    start(0, 1, 64, 0, 0x80000000u);
+    EXPECT_EQ(mix(4), (std::vector<std::int16_t>{1 * 129, 2 * 129, 2 * 129, 3 * 129}));
+}
+
+TEST_F(Mixer, VolumeZeroFreezesThePosition) {
+    const std::array<std::int8_t, 8> ramp = {1, 2, 3, 4, 5, 6, 7, 8};
+    audio::register_sample(1, ramp.data(), 8, 0, 0, 0);
+    start(0, 1, 64, 1);
+    mix(2);  // position 2
+    audio::voice_volume(0);
+    EXPECT_EQ(mix(5), (std::vector<std::int16_t>(5, 0)));
+    EXPECT_EQ(voices.mix_bank[0].pos_int, 2u);
+    audio::voice_volume(64);
+    EXPECT_EQ(mix(1), (std::vector<std::int16_t>{4 * 129}));
+}
+
+TEST_F(Mixer, OneShotEndsAtPositionZeroAndSoundsByteZeroUntilANewStep) {
+    const std::array<std::int8_t, 4> data = {10, 20, 30, 40};
+    audio::register_sample(1, data.data(), 4, 0, 0, 0);
+    start(0, 1, 64, 1);
+    // Positions 1, 2, 3, then 4 reaches the length: position 0, step 0.
+    EXPECT_EQ(mix(6), (std::vector<std::int16_t>{20 * 129, 30 * 129, 40 * 129, 10 * 129, 10 * 129, 10 * 129}));
+    EXPECT_EQ(voices.mix_bank[0].step_int, 0u);
+    EXPECT_EQ(voices.mix_bank[0].pos_int, 0u);
+    EXPECT_EQ(mix(2), (std::vector<std::int16_t>{10 * 129, 10 * 129}));
+    // A new step alone plays it again from position 0.
+    audio::voice_period(26);  // step just above 3
+    EXPECT_EQ(voices.request_bank[0].step_int, 3u);
+    EXPECT_EQ(mix(1), (std::vector<std::int16_t>{40 * 129}));
+}
+
+TEST_F(Mixer, LoopWrapsToLoopStartPlusOneDroppingTheOvershoot) {
+    std::array<std::int8_t, 11> data{};
+    for (int i = 0; i < 11; ++i) {
+        data[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(i);
+    }
+    // Loop start 4, loop end 8: after the first pass positions 5..8.
+    audio::register_sample(1, data.data(), 10, 4, 8, 1);
+    start(0, 1, 64, 1);
+    std::vector<std::int16_t> expected;
+    for (int p : {1, 2, 3, 4, 5, 6, 7, 8, 5, 6, 7, 8, 5}) {
+        expected.push_back(static_cast<std::int16_t>(p * 129));
+    }
+    EXPECT_EQ(mix(13), expected);
+    // A step larger than the loop lands on loop_start + 1 every time.
+    start(0, 1, 64, 7);
+    EXPECT_EQ(mix(4), (std::vector<std::int16_t>{7 * 129, 5 * 129, 5 * 129, 5 * 129}));
+}
+
+TEST_F(Mixer, EmptyBlockStillSyncsAndClearsTheFlags) {
+    const std::array<std::int8_t, 8> ramp = {1, 2, 3, 4, 5, 6, 7, 8};
+    audio::register_sample(1, ramp.data(), 8, 0, 0, 0);
+    start(0, 1, 64, 1);
+    audio::voice_offset(3);
+    std::vector<std::int16_t> none;
+    audio::mix_block(none);
+    EXPECT_EQ(voices.mix_bank[0].pos_int, 3u);
+    EXPECT_EQ(voices.mix_bank[0].step_int, 1u);
+    EXPECT_EQ(voices.request_bank[0].pos_pending, 0);
+    EXPECT_EQ(voices.request_bank[0].step_pending, 0);
+}
+
+TEST_F(Mixer, VoicesAtOrAboveTheCountAreNeitherSyncedNorMixed) {
+    const std::array<std::int8_t, 8> ones = {1, 1, 1, 1, 1, 1, 1, 1};
+    audio::register_sample(1, ones.data(), 8, 0, 8, 1);
+    audio::set_voice_count(2);
+    start(0, 1, 64, 1);
+    start(2, 1, 64, 1);
+    EXPECT_EQ(mix(2), (std::vector<std::int16_t>{129, 129}));
+    EXPECT_EQ(voices.mix_bank[2].volume, 0);
+    EXPECT_EQ(voices.request_bank[2].pos_pending, 1);
+}
+
+TEST_F(Mixer, GainFollowsVolumeTimesMasterVolume) {
+    const std::array<std::int8_t, 4> ones = {1, 1, 1, 1};
+    audio::register_sample(1, ones.data(), 4, 0, 4, 1);
+    struct {
+        int volume, master, gain;
+    } cases[] = {{64, 64, 129}, {64, 252, 510}, {32, 64, 64}, {1, 64, 2}, {255, 252, 2032}};
+    for (const auto& c : cases) {
+        audio::set_master_volume(c.master);
+        start(0, 1, c.volume, 0);
+        EXPECT_EQ(mix(1)[0], c.gain) << "volume " << c.volume << " master " << c.master;
+    }
+}
+
+}  // namespace
