@@ -11,10 +11,12 @@ word_be() {
     printf "\\$(printf '%03o' $(($1 >> 8)))\\$(printf '%03o' $(($1 & 255)))"
 }
 
-# make_module FILE: a four-channel "M.K." module of one pattern used by all 25
-# order entries. Row 0 starts a short looping sample on channel 0 and jumps
-# to order 24 (effect B, parameter 0x18), so the song goes from position 0
-# straight to 2400 and then stays on order 24, row 0: the final picture.
+# make_module FILE: a four-channel "M.K." module of two patterns. Order 0
+# plays pattern 0: row 0 (position 0, which releases the show's start-up
+# wait) starts a short looping sample, row 1 jumps to order 24 (effect B,
+# parameter 0x18). Order 24 plays pattern 1 with a note on row 0, and the
+# song's restart entry is 24, so from then on the position stays within
+# 2400-2463: the final picture, for as long as the show runs.
 make_module() {
     local file=$1
     {
@@ -25,14 +27,19 @@ make_module() {
         word_be 0                        #   loop start
         word_be 16                       #   loop length in words
         bytes $((30 * 30)) 0             # samples 2..31 unused
-        printf '\031\177'                # song length 25, restart byte 127
-        bytes 128 0                      # order list: pattern 0 everywhere
+        printf '\031\030'                # song length 25, restart entry 24
+        printf '\000'                    # order list: pattern 0, then pattern 1
+        bytes 127 1
         printf 'M.K.'
-        # Pattern 0, row 0: channel 0 plays sample 1 at period 428, channel 1
-        # jumps to order 24.
+        # Pattern 0. Row 0: channel 0 plays sample 1 at period 428.
         printf '\001\254\020\000'
-        printf '\000\000\013\030'
-        bytes $((1024 - 8)) 0
+        bytes 12 0
+        # Row 1: channel 1 jumps to order 24.
+        printf '\000\000\000\000\000\000\013\030'
+        bytes $((1024 - 24)) 0
+        # Pattern 1. Row 0: channel 0 plays sample 1 at period 428.
+        printf '\001\254\020\000'
+        bytes $((1024 - 4)) 0
         # Sample 1: a square wave.
         bytes 16 64
         bytes 16 192
