@@ -47,9 +47,12 @@ bool check_module(std::span<const std::uint8_t> image, std::string& reason) {
     const std::size_t pattern_bytes = (highest + 1) * channels * rows_per_pattern * cell_bytes;
     const std::size_t needed = header_bytes + pattern_bytes + sample_bytes;
     if (image.size() < needed) {
-        reason = std::to_string(image.size()) + " bytes where " + std::to_string(needed) + " are needed (" +
-                 std::to_string(highest + 1) + " patterns of " + std::to_string(channels) + " channels and " +
-                 std::to_string(sample_bytes) + " bytes of sample data)";
+        reason = std::to_string(image.size()) + " bytes where " + std::to_string(needed) +
+                 " are needed: header " + std::to_string(header_bytes) + " + " +
+                 std::to_string(highest + 1) + (highest == 0 ? " pattern" : " patterns") + " of " +
+                 std::to_string(channels) + " channels (" + std::to_string(pattern_bytes) + " bytes, up to the " +
+                 "highest order-list entry " + std::to_string(highest) + ") + " + std::to_string(sample_bytes) +
+                 " bytes of sample data; the file is cut short";
         return false;
     }
     return true;
