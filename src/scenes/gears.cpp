@@ -53,7 +53,12 @@ DiscSteps disc_steps(double angle) {
 }
 
 void draw_disc(gfx::ScreenBuffer& target, int x, int y, double angle) {
-    const std::uint8_t* texture = show::data.disc_texture.bytes;
+    // Without a whole texture there is nothing to draw.
+    const show::DataBlock& block = show::data.disc_texture;
+    if (block.bytes == nullptr || block.size < show::disc_texture_bytes) {
+        return;
+    }
+    const std::uint8_t* texture = block.bytes;
     const DiscSteps steps = disc_steps(angle);
     // Columns off the screen are left out; the show's own placements never reach them.
     const int first_column = std::max(0, disc_half - x);

@@ -58,7 +58,12 @@ void draw_strips(gfx::ScreenBuffer& target, std::int32_t time) {
         s.strip_tiles[s.change_column] = s.change_tile;
     }
 
-    const std::uint8_t* picture = show::data.strip_picture.bytes;
+    // Without a whole strip picture the state still moves on, but nothing is drawn.
+    const show::DataBlock& block = show::data.strip_picture;
+    if (block.bytes == nullptr || block.size < show::strip_picture_bytes) {
+        return;
+    }
+    const std::uint8_t* picture = block.bytes;
     const int n = s.strip_tick;
     int shift = time % gfx::screen_width;
     if (shift < 0) {

@@ -205,4 +205,13 @@ TEST_F(Gears, SceneTimeZeroLeavesThePictureBlack) {
     }
 }
 
+TEST_F(Gears, ShortTextureDrawsNothing) {
+    std::fill(texture.begin(), texture.end(), 0xFF);
+    show::data.disc_texture = {texture.data(), texture.size() - 1};
+    scenes::draw_gears(screen, 1000, 0);
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        ASSERT_EQ(screen[i], 0) << "byte " << i;
+    }
+}
+
 }  // namespace

@@ -217,4 +217,16 @@ TEST_F(Strips, PauseEndsForCertainAfter2046) {
     }
 }
 
+TEST_F(Strips, ShortPictureDrawsNothingButTheCycleGoesOn) {
+    show::data.strip_picture = {picture.data(), picture.size() - 1};
+    std::srand(7);
+    std::rand();
+    const int second = std::rand();
+    std::srand(7);
+    scenes::draw_strips(screen, 0);
+    EXPECT_EQ(scenes::strips.strip_tick, 1);
+    EXPECT_EQ(std::rand(), second);
+    expect_rows_untouched_outside(gfx::screen_rows);
+}
+
 }  // namespace
