@@ -18,7 +18,9 @@ protected:
         for (int n = 0; n < 7; ++n) {
             auto& file = files[static_cast<std::size_t>(n)];
             file.assign(static_cast<std::size_t>(scenes::frame_count[n]) * 8000, 0);
-            for (int f = 0; f < scenes::frame_count[n]; ++f) file[static_cast<std::size_t>(f) * 8000] = static_cast<std::uint8_t>(f);
+            for (int f = 0; f < scenes::frame_count[n]; ++f) {
+                file[static_cast<std::size_t>(f) * 8000] = static_cast<std::uint8_t>(f);
+            }
             show::data.animation[static_cast<std::size_t>(n)] = {file.data(), file.size()};
         }
         scenes::animation = {};

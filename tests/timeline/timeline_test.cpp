@@ -96,7 +96,7 @@ TEST_F(Timeline, ScenesAndShownScreensByRange) {
     struct Case {
         int position;
         bool aux;
-        int animation;  // drawn into main_screen, or -1
+        int animation;  // the animation drawn into main_screen
     } cases[] = {
         {-37, true, 1}, {0, true, 1},    {347, true, 1},   {348, true, 3},  {399, true, 3},
         {400, true, 0}, {599, true, 0},  {600, false, 2},  {699, false, 2}, {700, true, 2},
@@ -342,7 +342,8 @@ TEST_F(Timeline, GearClocksShiftOnceAndSpinTurnsWithoutAJump) {
         update(s.position, s.frame_time);
         gfx::ScreenBuffer expected{};
         scenes::draw_gears(expected, s.scene_time, s.spin_time);
-        EXPECT_EQ(first_difference(main(), expected), -1) << "position " << s.position << " frame_time " << s.frame_time;
+        EXPECT_EQ(first_difference(main(), expected), -1)
+            << "position " << s.position << " frame_time " << s.frame_time;
         EXPECT_FALSE(aux_shown());
         if (s.position > 1600) {
             EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](auto v) { return v != 0; }))
