@@ -14,6 +14,8 @@
 #include "show/data.hpp"
 #include "show/present.hpp"
 #include "show/show.hpp"
+#include "show/tables.hpp"
+#include "show/timeline.hpp"
 
 namespace show {
 
@@ -34,9 +36,6 @@ struct Driver {
     SDL_Surface* surface;
     GreyPalette grey_palette;
     std::array<SDL_Color, 256> colours;
-    // Until the timeline draws into its screens, the show presents this
-    // all-black picture between the bars.
-    gfx::ScreenBuffer black_screen;
 };
 
 Driver driver{};
@@ -75,6 +74,9 @@ void set_grey_palette(SDL_Surface* surface, int gain, int offset) {
     SDL_SetPalette(surface, SDL_LOGPAL | SDL_PHYSPAL, driver.colours.data(), 0,
                    static_cast<int>(driver.colours.size()));
 }
+
+// The timeline's palette switches reach the window through this.
+void switch_window_palette(int gain, int offset) { set_grey_palette(driver.surface, gain, offset); }
 
 // Clears all of the surface, the bars included, once at start.
 bool clear_surface(SDL_Surface* surface) {
@@ -161,6 +163,8 @@ int run_show() {
         return 1;
     }
 
+    build_tables();
+
     install_stop_handlers();
     if (SDL_Init(init_flags) != 0) {
         report_sdl_failure("cannot start the media library");
@@ -178,19 +182,22 @@ int run_show() {
         return fail_after_start();
     }
     driver.surface = surface;
+    timeline.set_grey_palette = switch_window_palette;
     audio::pt_start(tick_rate);
 
     bool end_requested = !wait_for_song();
     FrameClock clock{SDL_GetTicks(), 0, 0, 0};
-    const gfx::ScreenBuffer* shown = &driver.black_screen;
     while (true) {
         end_requested = drain_events() || end_requested;
         end_requested = stop_requested() || end_requested;
-        tick_frame_clock(clock, SDL_GetTicks());
-        if (!present(surface, *shown)) {
+        if (tick_frame_clock(clock, SDL_GetTicks())) {
+            update_timeline(player::pt_position(), clock.frame_time, clock.anim_advance);
+        }
+        // Escape, a click or the last scene: this picture is the last one.
+        if (!present(surface, shown_picture())) {
             return fail_after_start();
         }
-        if (end_requested) {
+        if (end_requested || timeline.end_requested) {
             break;
         }
     }

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Opens the real show window on a virtual X display (Xvfb) with a small data
+# set of our own, checks the window's caption and size, takes screenshots
+# until the picture is the expected frame (black bars, doubled pixels, second
+# rows at half the index, exact grey levels), checks that other keys leave
+# the show running, and ends it with Escape and, in a second run, with a
+# mouse click. Skipped (77) where Xvfb or its tools are missing.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$2
+source "$source_dir/tests/scripts/lib/data_set.bash"
+show="$build/molvaren"
+[ -x "$show" ] || { echo "FAIL: $show has not been built" >&2; exit 1; }
+
+for tool in Xvfb xauth xdpyinfo xwininfo xdotool import-im6.q16 convert-im6.q16; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (Debian packages xvfb xauth x11-utils xdotool imagemagick)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+show_pid=
+cleanup() {
+    [ -n "$show_pid" ] && kill -KILL "$show_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# A free display of our own, with an authority cookie. -noreset keeps the
+# server as it is when a client disconnects.
+export XAUTHORITY="$work/Xauthority"
+start_xvfb() {
+    local n i cookie
+    for ((n = 117; n < 200; n++)); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+        touch "$XAUTHORITY"
+        xauth -q -f "$XAUTHORITY" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie"
+        Xvfb ":$n" -screen 0 800x600x24 -noreset -nolisten tcp -auth "$XAUTHORITY" >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        for ((i = 0; i < 100; i++)); do
+            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -TERM "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=
+    done
+    return 1
+}
+if ! start_xvfb; then
+    echo "FAIL: could not start Xvfb on any display from :117 to :199: $(cat "$work/xvfb.log")" >&2
+    exit 1
+fi
+
+make_data_set "$work"
+
+# The window's expected pixels as raw RGB: 48 black rows, then each picture row
+# twice, its pixels doubled, the second time at half the index, then 48 black
+# rows. Under the plain ramp an index is its own grey level. The picture is
+# the final picture of the data set: pixel (x, y) = (x + y) mod 256.
+perl -e '
+    my $black = "\0" x (640 * 3);
+    print $black for 1 .. 48;
+    for my $y (0 .. 191) {
+        my @v = map { (($_ >> 1) + $y) % 256 } 0 .. 639;
+        print pack("C*", map { ($_) x 3 } @v);
+        print pack("C*", map { ($_ >> 1) x 3 } @v);
+    }
+    print $black for 1 .. 48;
+' >"$work/expected.rgb"
+
+# describe_difference ACTUAL: the first pixel where ACTUAL differs from the
+# expected frame, with both values.
+describe_difference() {
+    local byte
+    byte=$(cmp "$1" "$work/expected.rgb" 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p')
+    [ -n "$byte" ] || { echo "sizes differ: $(stat -c %s "$1") bytes"; return; }
+    local pixel=$(((byte - 1) / 3))
+    local x=$((pixel % 640)) y=$((pixel / 640))
+    echo "first difference at window pixel ($x, $y):" \
+        "actual $(od -An -tu1 -j $((pixel * 3)) -N3 "$1" | xargs)," \
+        "expected $(od -An -tu1 -j $((pixel * 3)) -N3 "$work/expected.rgb" | xargs)"
+}
+
+# run_show HOW: starts the show, checks the window and its picture, sends
+# keys that must be ignored, then ends the show with HOW (escape or click)
+# and expects status 0.
+run_show() {
+    local how=$1
+    (cd "$work" && SDL_AUDIODRIVER=dummy exec "$show" >"$work/out" 2>"$work/err") &
+    show_pid=$!
+    local id
+    id=$(timeout 15 xdotool search --sync --onlyvisible --name '^Molvaren by Zon & Quendrell$' | head -1) || true
+    if [ -z "$id" ]; then
+        fail "$how: no window named \"Molvaren by Zon & Quendrell\" appeared; stderr: $(cat "$work/err")"
+        return
+    fi
+    local name
+    name=$(xdotool getwindowname "$id")
+    [ "$name" = "Molvaren by Zon & Quendrell" ] || fail "$how: caption is \"$name\""
+    local geometry
+    geometry=$(xwininfo -id "$id" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+    [ "$geometry" = "640x480" ] || fail "$how: window is $geometry, expected 640x480"
+
+    # The song jumps to the final picture within a fraction of a second.
+    local i matched=no
+    for ((i = 0; i < 40; i++)); do
+        import-im6.q16 -window "$id" "$work/shot.png" 2>/dev/null || true
+        convert-im6.q16 "$work/shot.png" -depth 8 "rgb:$work/shot.rgb" 2>/dev/null || true
+        if cmp -s "$work/shot.rgb" "$work/expected.rgb"; then
+            matched=yes
+            break
+        fi
+        sleep 0.25
+    done
+    if [ "$matched" = no ]; then
+        cp "$work/shot.png" "$build/show_xvfb_actual.png" 2>/dev/null || true
+        fail "$how: the window never showed the expected frame;" \
+            "$(describe_difference "$work/shot.rgb") (last screenshot: $build/show_xvfb_actual.png)"
+    fi
+
+    # Other keys, key and button releases and mouse motion leave the show
+    # running. With no window manager the keyboard follows the pointer.
+    xdotool mousemove --window "$id" 100 100 key a Return space F4 keyup Escape
+    xdotool mousemove --window "$id" 320 240 mouseup 1 mousemove --window "$id" 330 250
+    sleep 0.5
+    kill -0 "$show_pid" 2>/dev/null || fail "$how: the show ended on a key other than Escape"
+
+    case $how in
+        escape) xdotool mousemove --window "$id" 320 240 key Escape ;;
+        click) xdotool mousemove --window "$id" 320 240 click 1 ;;
+    esac
+    wait_for_exit "$show_pid" 10
+    show_pid=
+    [ "$exit_status" = 0 ] || fail "$how: status $exit_status, expected 0; stderr: $(cat "$work/err")"
+}
+
+run_show escape
+run_show click
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok: the window shows the frame as expected and ends on Escape and on a click"
