@@ -22,6 +22,9 @@ constexpr tool::Command commands[] = {
     {"render-audio", "MODULE OUT.wav [--seconds N] [--ticks TICKS.tsv]",
      "play a module through the show's player and mixer into a 44,100 Hz 16-bit mono WAV", tool::render_audio_main},
     {"play", "MODULE", "play a module live through the audio device; Ctrl+C ends it", tool::play_main},
+    {"capture", "DATA_DIR OUTDIR [--frames] [--video FILE]",
+     "run the whole show without a window on a simulated clock: updates.tsv, audio.wav, frames, a video",
+     tool::capture_main},
 };
 
 void print_help(std::FILE* out) {
