@@ -25,6 +25,10 @@ constexpr tool::Command commands[] = {
     {"capture", "DATA_DIR OUTDIR [--frames] [--video FILE]",
      "run the whole show without a window on a simulated clock: updates.tsv, audio.wav, frames, a video",
      tool::capture_main},
+    {"make-data", "DIR [--score FILE] [--font FONT]", "write the show's eleven data files into DIR",
+     tool::make_data_main},
+    {"preview", "DIR OUT", "write PNG sheets of the data in DIR (animations, pictures, music) into OUT",
+     tool::preview_main},
 };
 
 void print_help(std::FILE* out) {

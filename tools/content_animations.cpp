@@ -1,0 +1,221 @@
+// The seven one-bit animations. Each is a lit 3D subject (or a 2D figure
+// around one) in a motion that reads the same played forward and back, since
+// the show plays every animation to and fro. Frame i of n uses the motion
+// parameter s = i / (n - 1), 0 at the first frame and 1 at the last.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "content.hpp"
+#include "content_render.hpp"
+
+namespace content {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr std::array<const char*, 7> file_names = {"dd.raw",  "onnettomuus.raw", "na_eka.raw", "na_toka.raw",
+                                                   "paa.raw", "siunaus.raw",     "ukko.raw"};
+constexpr std::array<int, 7> frame_counts = {80, 80, 40, 40, 40, 40, 40};
+
+const Vec3 key_light{-0.55, 0.65, -0.55};  // toward the light: upper left, in front
+
+double gauss(double t) { return std::exp(-t * t); }
+double smooth(double lo, double hi, double x) {
+    const double t = std::clamp((x - lo) / (hi - lo), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+Vec3 sphere_direction(double u, double v) {
+    const double theta = 2 * pi * u, phi = pi * (v - 0.5);
+    return {std::cos(phi) * std::sin(theta), std::sin(phi), -std::cos(phi) * std::cos(theta)};
+}
+
+Mesh sphere_mesh(double radius, int nu, int nv) {
+    return make_surface(nu, nv, [radius](double u, double v) { return sphere_direction(u, v) * radius; });
+}
+
+// A ring of light on the canvas (behind everything drawn later).
+void draw_ring(Canvas& canvas, double cx, double cy, double radius, double thickness, double brightness) {
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius;
+            const double v = brightness * gauss(d / thickness);
+            double& g = canvas.grey[static_cast<std::size_t>(y * Canvas::width + x)];
+            g = std::max(g, v);
+        }
+    }
+}
+
+// ---- 0: a burst of spheres from one bright core, with its shock ring.
+// Restarted on the beat, so frame 0 is the moment of impact.
+void frame_burst(double s, Canvas& c) {
+    const double spread = 1.0 - std::pow(1.0 - s, 3.0);  // fast at first, easing out
+    draw_ring(c, 160, 96, 18 + 190 * std::pow(s, 0.6), 5 + 10 * s, 0.85 * (1.0 - 0.7 * s));
+    draw_ring(c, 160, 96, 8 + 110 * std::pow(s, 0.8), 3 + 6 * s, 0.5 * (1.0 - 0.6 * s));
+    const Mat3 group = rotate_y(1.1 * pi * s) * rotate_x(0.5 * pi * s + 0.3);
+    const double golden = (1 + std::sqrt(5.0)) / 2;
+    const std::array<Vec3, 12> directions = {{{-1, golden, 0}, {1, golden, 0}, {-1, -golden, 0}, {1, -golden, 0},
+                                              {0, -1, golden}, {0, 1, golden}, {0, -1, -golden}, {0, 1, -golden},
+                                              {golden, 0, -1}, {golden, 0, 1}, {-golden, 0, -1}, {-golden, 0, 1}}};
+    const Mesh ball = sphere_mesh(1.0, 24, 16);
+    Mesh all;
+    const double ball_radius = 0.42 - 0.12 * s;
+    Mat3 scale;
+    scale.r = {Vec3{ball_radius, 0, 0}, Vec3{0, ball_radius, 0}, Vec3{0, 0, ball_radius}};
+    for (const Vec3& d : directions) {
+        append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.9 * spread));
+    }
+    const double core = 0.75 * (1.0 - spread) + 0.25;
+    Mat3 core_scale;
+    core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
+    append_mesh(all, ball, core_scale, {0, 0, 0});
+    draw_mesh(c, all, group, {0, 0, 5.2}, Material{}, key_light);
+}
+
+// ---- 1: a heavy rounded block tumbling and swinging across the frame.
+void frame_block(double s, Canvas& c) {
+    const Mesh block = make_surface(48, 32, [](double u, double v) {
+        const Vec3 d = sphere_direction(u, v);
+        const double n = 8.0;
+        const double k = std::pow(std::pow(std::abs(d.x), n) + std::pow(std::abs(d.y), n) + std::pow(std::abs(d.z), n),
+                                  -1.0 / n);
+        return d * k;
+    });
+    const double swing = std::sin(2 * pi * s);
+    const Mat3 turn = rotate_z(0.35 * swing) * rotate_x(1.3 * pi * s + 0.4) * rotate_y(0.9 * pi * s + 0.6);
+    Material m;
+    m.specular = 0.7;
+    draw_mesh(c, block, turn, {1.25 * swing, 0.25 * std::cos(2 * pi * s) - 0.05, 4.6}, m, key_light);
+}
+
+// ---- 2: a twisted four-sided spindle that wrings itself tighter.
+void frame_spindle(double s, Canvas& c) {
+    const double twist = 0.4 + 2.4 * s;  // radians from the middle to a tip
+    const Mesh spindle = make_surface(64, 48, [twist](double u, double v) {
+        const double theta = 2 * pi * u;
+        // A rounded square cross-section.
+        const double cs = std::cos(theta), sn = std::sin(theta);
+        const double n = 5.0;
+        const double k = std::pow(std::pow(std::abs(cs), n) + std::pow(std::abs(sn), n), -1.0 / n);
+        const double h = 2 * v - 1;                                 // -1..1 along the axis
+        const double r = 0.85 * std::pow(std::max(0.0, 1 - h * h), 0.35);  // closes at both tips
+        const double a = twist * h;
+        const double x = r * k * cs, z = r * k * sn;
+        return Vec3{x * std::cos(a) - z * std::sin(a), 1.7 * h, x * std::sin(a) + z * std::cos(a)};
+    });
+    const Mat3 turn = rotate_z(0.25) * rotate_x(-0.25) * rotate_y(0.5 * pi * s);
+    draw_mesh(c, spindle, turn, {0, 0, 4.6}, Material{}, key_light);
+}
+
+// ---- 3: a ring (torus) rolling over in space.
+void frame_torus(double s, Canvas& c) {
+    const Mesh torus = make_surface(72, 36, [](double u, double v) {
+        const double a = 2 * pi * u, b = 2 * pi * v;
+        const double big = 1.15, small = 0.45;
+        return Vec3{(big + small * std::cos(b)) * std::cos(a), small * std::sin(b), (big + small * std::cos(b)) * std::sin(a)};
+    });
+    const Mat3 turn = rotate_z(0.3 + 0.4 * s) * rotate_x(0.9 + 1.2 * pi * s) * rotate_y(0.8 * pi * s);
+    Material m;
+    m.specular = 0.8;
+    m.shininess = 40;
+    draw_mesh(c, torus, turn, {0, 0, 4.4}, m, key_light);
+}
+
+// A head as a displaced sphere: nose, eye sockets, brows, mouth, chin, ears,
+// and optionally a long beard and a furrowed brow.
+Mesh head_mesh(bool old_man) {
+    return make_surface(96, 64, [old_man](double u, double v) {
+        const Vec3 d = sphere_direction(u, v);
+        const double fx = d.x, fy = d.y, front = -d.z;
+        const double ax = std::abs(fx);
+        const double face = smooth(0.0, 0.5, front);
+        double r = 1.0;
+        r += 0.24 * gauss(fx / 0.09) * gauss((fy + 0.02) / 0.16) * face;               // nose
+        r -= 0.08 * gauss((ax - 0.31) / 0.11) * gauss((fy - 0.16) / 0.08) * face;      // eye sockets
+        r += 0.05 * gauss((ax - 0.31) / 0.055) * gauss((fy - 0.15) / 0.045) * face;    // eyes
+        r += 0.07 * gauss((ax - 0.28) / 0.2) * gauss((fy - 0.29) / 0.05) * face;       // brows
+        r -= 0.05 * gauss(fx / 0.2) * gauss((fy + 0.31) / 0.025) * face;               // mouth
+        r += 0.04 * gauss(fx / 0.16) * gauss((fy + 0.36) / 0.035) * face;              // lower lip
+        r += 0.08 * gauss(fx / 0.28) * gauss((fy + 0.58) / 0.12) * face;               // chin
+        r += 0.05 * gauss((ax - 0.45) / 0.12) * gauss((fy + 0.1) / 0.12) * face;       // cheekbones
+        r += 0.2 * gauss((ax - 0.98) / 0.06) * gauss((fy - 0.05) / 0.17) * gauss(d.z / 0.3);  // ears
+        if (old_man) {
+            const double beard = smooth(-0.12, -0.45, fy) * smooth(-0.45, 0.2, front);
+            const double strands = 0.5 + 0.5 * std::sin(70 * fx + 8 * fy);
+            r += beard * (0.42 * smooth(-0.1, -0.95, fy) + 0.06 * strands);
+            r += 0.04 * gauss((fy - 0.42) / 0.03) * face * (0.5 + 0.5 * std::sin(40 * fx));  // furrows
+            r += 0.06 * gauss(fx / 0.3) * gauss((fy + 0.24) / 0.04) * face;                  // moustache
+        }
+        return Vec3{0.82 * d.x * r, 1.08 * d.y * r, 0.95 * d.z * r};
+    });
+}
+
+// ---- 4: a bald head turning from one profile to the other.
+void frame_head_turn(double s, Canvas& c, const Mesh& head) {
+    const double yaw = (s - 0.5) * 1.7;
+    const Mat3 turn = rotate_y(yaw) * rotate_x(0.12 - 0.08 * std::sin(pi * s));
+    Material m;
+    m.specular = 0.55;
+    draw_mesh(c, head, turn, {0, 0.05, 3.9}, m, key_light);
+}
+
+// ---- 5: a glowing orb with turning rays of light around it.
+void frame_orb(double s, Canvas& c) {
+    const double turn = 2 * pi / 16 * 1.5 * s;
+    const double reach = 0.85 + 0.15 * std::sin(pi * s);
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const double dx = x + 0.5 - 160, dy = y + 0.5 - 96;
+            const double r = std::hypot(dx, dy);
+            const double a = std::atan2(dy, dx) - turn;
+            const double ray = std::pow(0.5 + 0.5 * std::cos(16 * a), 6.0);
+            const double small_ray = std::pow(0.5 + 0.5 * std::cos(16 * a + pi), 12.0) * 0.6;
+            const double fall = std::exp(-r / (150 * reach));
+            const double glow = std::exp(-std::pow(std::max(0.0, r - 52) / 22, 2));
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] =
+                std::clamp((ray + small_ray) * fall * smooth(40, 70, r) + 0.7 * glow * smooth(40, 56, r), 0.0, 1.0);
+        }
+    }
+    Material m;
+    m.ambient = 0.2;
+    m.specular = 0.9;
+    m.rim = 0.6;
+    draw_mesh(c, sphere_mesh(1.0, 48, 32), rotate_y(s), {0, 0, 6.0}, m, {-0.3, 0.5, -0.8}, 300.0);
+}
+
+// ---- 6: an old bearded head nodding slowly.
+void frame_head_nod(double s, Canvas& c, const Mesh& head) {
+    const Mat3 turn = rotate_x(-0.32 + 0.5 * s) * rotate_y(0.35 - 0.3 * s);
+    draw_mesh(c, head, turn, {0, 0.12, 4.5}, Material{}, key_light);
+}
+
+}  // namespace
+
+int animation_frames(int number) { return frame_counts[static_cast<std::size_t>(number)]; }
+const char* animation_file(int number) { return file_names[static_cast<std::size_t>(number)]; }
+
+Bytes make_animation(int number) {
+    const int frames = animation_frames(number);
+    Bytes out(static_cast<std::size_t>(frames) * frame_bytes, 0);
+    const Mesh bald = number == 4 ? head_mesh(false) : Mesh{};
+    const Mesh bearded = number == 6 ? head_mesh(true) : Mesh{};
+    for (int i = 0; i < frames; ++i) {
+        const double s = static_cast<double>(i) / (frames - 1);
+        Canvas canvas;
+        std::uint8_t* frame = &out[static_cast<std::size_t>(i) * frame_bytes];
+        switch (number) {
+            case 0: frame_burst(s, canvas); dither_ordered(canvas, frame); break;
+            case 1: frame_block(s, canvas); dither_ordered(canvas, frame); break;
+            case 2: frame_spindle(s, canvas); dither_ordered(canvas, frame); break;
+            case 3: frame_torus(s, canvas); dither_diffusion(canvas, frame); break;
+            case 4: frame_head_turn(s, canvas, bald); dither_diffusion(canvas, frame); break;
+            case 5: frame_orb(s, canvas); dither_ordered(canvas, frame); break;
+            case 6: frame_head_nod(s, canvas, bearded); dither_diffusion(canvas, frame); break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+}  // namespace content

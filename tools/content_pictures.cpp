@@ -1,0 +1,394 @@
+// The still pictures: the gear-wheel disc texture, the strip of seven tiles
+// and the title picture with its text set by FreeType.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "content.hpp"
+
+namespace content {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+double smooth(double lo, double hi, double x) {
+    const double t = std::clamp((x - lo) / (hi - lo), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+std::uint8_t grey(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+// A grey layer of doubles with box blurring, used for bevel shading.
+struct Layer {
+    int width, height;
+    std::vector<double> v;
+    Layer(int w, int h) : width(w), height(h), v(static_cast<std::size_t>(w * h), 0.0) {}
+    double& at(int x, int y) { return v[static_cast<std::size_t>(y * width + x)]; }
+    double get(int x, int y) const {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        return v[static_cast<std::size_t>(y * width + x)];
+    }
+    void blur(int radius) {
+        std::vector<double> out(v.size());
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    double sum = 0;
+                    for (int k = -radius; k <= radius; ++k) {
+                        sum += pass == 0 ? get(x + k, y) : get(x, y + k);
+                    }
+                    out[static_cast<std::size_t>(y * width + x)] = sum / (2 * radius + 1);
+                }
+            }
+            v = out;
+        }
+    }
+};
+
+// ---- The gear wheel -----------------------------------------------------
+
+struct GearShape {
+    int teeth = 18;
+    double outer = 127.0;      // tooth tips
+    double root = 110.0;       // foot of the teeth
+    double rim_inner = 84.0;
+    double hub_outer = 30.0;
+    double hole = 15.0;
+    int spokes = 6;
+    double spoke_half_width = 8.0;
+    double bolt_radius = 97.0;
+    double bolt_hole = 4.5;
+};
+
+// 0 where there is no metal, otherwise a region number: 1 teeth, 2 rim,
+// 3 spokes, 4 hub. (x, y) relative to the centre, in texels of a wheel of
+// the shape's size.
+int gear_region(const GearShape& g, double x, double y) {
+    const double r = std::hypot(x, y);
+    const double theta = std::atan2(y, x);
+    if (r >= g.outer || r < g.hole) return 0;
+    if (r >= g.root) {
+        double phase = theta / (2 * pi) * g.teeth;
+        phase -= std::floor(phase);
+        const double half = 0.30 - 0.13 * (r - g.root) / (g.outer - g.root);  // tapering flanks
+        return std::abs(phase - 0.5) < half ? 1 : 0;
+    }
+    if (r >= g.rim_inner) {
+        for (int k = 0; k < g.spokes; ++k) {
+            const double a = 2 * pi * (k + 0.5) / g.spokes;
+            if (std::hypot(x - g.bolt_radius * std::cos(a), y - g.bolt_radius * std::sin(a)) < g.bolt_hole) return 0;
+        }
+        return 2;
+    }
+    if (r < g.hub_outer) return 4;
+    for (int k = 0; k < g.spokes; ++k) {
+        const double a = 2 * pi * k / g.spokes;
+        const double along = x * std::cos(a) + y * std::sin(a);
+        const double across = -x * std::sin(a) + y * std::cos(a);
+        const double widen = 4.0 * smooth(g.rim_inner - 14, g.rim_inner, r) + 4.0 * smooth(g.hub_outer + 12, g.hub_outer, r);
+        if (along > 0 && std::abs(across) < g.spoke_half_width + widen) return 3;
+    }
+    return 0;
+}
+
+// Renders a shaded gear of the given shape into `size` × `size` grey
+// values centred at (centre, centre); 0 where there is no metal.
+std::vector<double> render_gear(const GearShape& g, int size, double centre, double brightness) {
+    Layer height(size, size);
+    std::vector<int> region(static_cast<std::size_t>(size * size));
+    const double texels = 256.0 / size;  // the shape is measured on a 256-texel wheel
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int reg = gear_region(g, (x + 0.5 - centre) * texels, (y + 0.5 - centre) * texels);
+            region[static_cast<std::size_t>(y * size + x)] = reg;
+            height.at(x, y) = reg == 0 ? 0.0 : (reg == 4 ? 1.3 : (reg == 3 ? 0.85 : 1.0));
+        }
+    }
+    height.blur(2);
+    std::vector<double> out(static_cast<std::size_t>(size * size), 0.0);
+    const double lx = -0.55, ly = -0.6, lz = 0.58;  // light from the upper left
+    constexpr std::array<double, 5> base = {0, 205, 185, 160, 225};
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int reg = region[static_cast<std::size_t>(y * size + x)];
+            if (reg == 0) continue;
+            const double gx = (height.get(x + 1, y) - height.get(x - 1, y)) * 6.0;
+            const double gy = (height.get(x, y + 1) - height.get(x, y - 1)) * 6.0;
+            const double n = std::sqrt(gx * gx + gy * gy + 1.0);
+            const double lambert = (-gx * lx - gy * ly + lz) / n;
+            const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
+            const double r = std::hypot(dx, dy) * texels, theta = std::atan2(dy, dx);
+            const double brushed = 18 * std::cos(2 * theta - 0.8) + 6 * std::sin(r * 1.7);  // turned metal
+            const double v = (base[static_cast<std::size_t>(reg)] + brushed) * (0.35 + 0.75 * lambert) * brightness;
+            out[static_cast<std::size_t>(y * size + x)] = std::clamp(v, 1.0, 255.0);
+        }
+    }
+    return out;
+}
+
+// ---- Strip tiles --------------------------------------------------------
+
+constexpr int tile_width = 64;
+constexpr int tile_height = 47;
+
+// Signed distance (negative inside) of tile emblem `t` at (x, y), relative to
+// the tile's centre, in pixels.
+double emblem_distance(int t, double x, double y) {
+    const double r = std::hypot(x, y), a = std::atan2(y, x);
+    switch (t) {
+        case 0: {  // a small gear
+            const double teeth = 15.0 + 3.0 * (std::cos(8 * a) > 0 ? 1 : 0);
+            return std::max(r - teeth, 5.0 - r);
+        }
+        case 1: {  // a five-pointed star
+            const double k = std::cos(pi / 5) / std::cos(std::fmod(a + 10 * pi + pi / 2, 2 * pi / 5) - pi / 5);
+            return r - 18.0 * (0.45 + 0.55 * std::pow(k, 8.0));
+        }
+        case 2: {  // a target of rings
+            const double ring = std::abs(std::fmod(r + 0.0, 8.0) - 4.0) - 1.6;
+            return r > 19 ? r - 19 : ring;
+        }
+        case 3: {  // three waves
+            double d = 1e9;
+            for (int k = -1; k <= 1; ++k) {
+                d = std::min(d, std::abs(y - 10.0 * k - 4.0 * std::sin(x * 0.28 + k)) - 1.8);
+            }
+            return std::max(d, std::abs(x) - 22);
+        }
+        case 4: {  // a spiral
+            double best = 1e9;
+            for (int turn = 0; turn < 4; ++turn) {
+                const double phase = std::fmod(a + 2 * pi, 2 * pi) + 2 * pi * turn;
+                best = std::min(best, std::abs(r - 1.05 * phase) - 1.8);
+            }
+            return std::max(best, r - 20);
+        }
+        case 5: {  // a diamond with a checked inside
+            const double diamond = (std::abs(x) + std::abs(y) * 1.2) - 20;
+            const double u = x + y, v = x - y;
+            const bool check = (static_cast<int>(std::floor(u / 7)) + static_cast<int>(std::floor(v / 7))) % 2 == 0;
+            return check ? diamond : std::max(diamond, 1.0);
+        }
+        default: {  // a crescent and a star point
+            const double moon = std::max(r - 17, 13 - std::hypot(x - 7, y - 3));
+            const double dot = std::hypot(x - 12, y + 9) - 3;
+            return std::min(moon, dot);
+        }
+    }
+}
+
+void draw_tile(Bytes& strip, int t) {
+    for (int y = 0; y < tile_height; ++y) {
+        for (int x = 0; x < tile_width; ++x) {
+            // A raised plate with a bevelled edge and a soft dark well behind
+            // the emblem.
+            const int edge = std::min({x, y, tile_width - 1 - x, tile_height - 1 - y});
+            double v = 70 + 40.0 * y / tile_height;
+            if (edge == 0) v = 25;
+            else if (edge <= 2) v = (x <= 2 || y <= 2) && x < tile_width - 3 && y < tile_height - 3 ? 200 : 45;
+            const double cx = x + 0.5 - tile_width / 2.0, cy = y + 0.5 - tile_height / 2.0;
+            if (edge > 2) v -= 35 * std::exp(-(cx * cx + cy * cy) / 500.0);
+            const double d = emblem_distance(t, cx, cy);
+            const double cover = std::clamp(0.5 - d, 0.0, 1.0);
+            const double shadow = std::clamp(0.5 - emblem_distance(t, cx - 2, cy - 2), 0.0, 1.0);
+            v = v * (1 - 0.6 * shadow);
+            const double fill = 250 - 80.0 * (cy + 23) / 47 + 25 * std::cos(cx * 0.15);
+            v = v * (1 - cover) + fill * cover;
+            strip[static_cast<std::size_t>(y * 448 + t * tile_width + x)] = grey(v);
+        }
+    }
+}
+
+// ---- Title text ---------------------------------------------------------
+
+struct FontRenderer {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    FontRenderer() = default;
+    FontRenderer(const FontRenderer&) = delete;
+    FontRenderer& operator=(const FontRenderer&) = delete;
+    ~FontRenderer() {
+        if (face != nullptr) FT_Done_Face(face);
+        if (library != nullptr) FT_Done_FreeType(library);
+    }
+};
+
+// Draws `text` at `pixels` size, centred on column `cx`, baseline `baseline`,
+// as coverage 0..1 into `layer` (320 × 192).
+bool set_text(FontRenderer& font, Layer& layer, const std::string& text, int pixels, double cx, int baseline,
+              std::string& error) {
+    if (FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(pixels)) != 0) {
+        error = "cannot set the font size";
+        return false;
+    }
+    long width = 0;
+    FT_UInt previous = 0;
+    for (char ch : text) {
+        const FT_UInt glyph = FT_Get_Char_Index(font.face, static_cast<unsigned char>(ch));
+        if (previous != 0) {
+            FT_Vector k;
+            FT_Get_Kerning(font.face, previous, glyph, FT_KERNING_DEFAULT, &k);
+            width += k.x;
+        }
+        if (FT_Load_Glyph(font.face, glyph, FT_LOAD_DEFAULT) != 0) {
+            error = std::string("cannot load the glyph for '") + ch + "'";
+            return false;
+        }
+        width += font.face->glyph->advance.x;
+        previous = glyph;
+    }
+    long pen = static_cast<long>(std::lround(cx * 64)) - width / 2;
+    previous = 0;
+    for (char ch : text) {
+        const FT_UInt glyph = FT_Get_Char_Index(font.face, static_cast<unsigned char>(ch));
+        if (previous != 0) {
+            FT_Vector k;
+            FT_Get_Kerning(font.face, previous, glyph, FT_KERNING_DEFAULT, &k);
+            pen += k.x;
+        }
+        if (FT_Load_Glyph(font.face, glyph, FT_LOAD_RENDER) != 0) {
+            error = std::string("cannot render the glyph for '") + ch + "'";
+            return false;
+        }
+        const FT_GlyphSlot slot = font.face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        const int left = static_cast<int>(pen >> 6) + slot->bitmap_left;
+        const int top = baseline - slot->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            for (unsigned col = 0; col < bitmap.width; ++col) {
+                const int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
+                if (x < 0 || y < 0 || x >= layer.width || y >= layer.height) continue;
+                const double c = bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col] / 255.0;
+                layer.at(x, y) = std::max(layer.at(x, y), c);
+            }
+        }
+        pen += slot->advance.x;
+        previous = glyph;
+    }
+    return true;
+}
+
+Layer dilate(const Layer& in, int radius) {
+    Layer out(in.width, in.height);
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            double m = 0;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    if (dx * dx + dy * dy <= radius * radius + 1) m = std::max(m, in.get(x + dx, y + dy));
+                }
+            }
+            out.at(x, y) = m;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Bytes make_disc_texture() {
+    const std::vector<double> gear = render_gear(GearShape{}, 256, 128.0, 1.0);
+    Bytes out(256 * 256);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = gear[i] == 0.0 ? 0 : std::max<std::uint8_t>(1, grey(gear[i]));
+    }
+    return out;
+}
+
+Bytes make_strip_picture() {
+    Bytes strip(448 * 47, 0);
+    for (int t = 0; t < 7; ++t) draw_tile(strip, t);
+    return strip;
+}
+
+Bytes make_final_picture(const std::string& font_path, std::string& error) {
+    constexpr int w = 320, h = 192;
+    constexpr int horizon = 128;
+    FontRenderer font;
+    if (FT_Init_FreeType(&font.library) != 0) {
+        error = "cannot start FreeType";
+        return {};
+    }
+    if (FT_New_Face(font.library, font_path.c_str(), 0, &font.face) != 0) {
+        error = "cannot read the font " + font_path + " (Debian package fonts-dejavu-core)";
+        return {};
+    }
+    Layer title(w, h), byline(w, h);
+    if (!set_text(font, title, "MOLVAREN", 50, 160, 86, error) ||
+        !set_text(font, byline, "by Zon & Quendrell", 15, 160, 114, error)) {
+        error = font_path + ": " + error;
+        return {};
+    }
+    Layer picture(w, h);
+    // Sky: a dark gradient with faint rays from behind the title and a few stars.
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double dx = x - 160.0, dy = y - 72.0;
+            const double a = std::atan2(dy, dx);
+            const double rays = std::pow(0.5 + 0.5 * std::cos(24 * a), 4.0) * std::exp(-std::hypot(dx, dy) / 120.0);
+            double v = 10 + 40.0 * y / horizon + 38 * rays;
+            if (y >= horizon) {
+                // Floor: a grid in perspective, fading into the distance.
+                const double depth = 40.0 / (y - horizon + 4);
+                const double gx = (x - 160.0) * depth / 8.0;
+                const double line_x = std::abs(gx - std::round(gx));
+                const double line_z = std::abs(depth * 3 - std::round(depth * 3));
+                const double lines = std::max(smooth(0.08, 0.0, line_x / std::max(depth, 0.3)), smooth(0.12, 0.0, line_z));
+                v = 18 + 90 * lines * (1.0 - smooth(0, 12, depth)) + 22 * std::exp(-(y - horizon) / 6.0);
+            }
+            picture.at(x, y) = v;
+        }
+    }
+    std::uint32_t seed = 12345u;
+    for (int k = 0; k < 70; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const int x = static_cast<int>(seed >> 8) % w;
+        seed = seed * 1664525u + 1013904223u;
+        const int y = static_cast<int>(seed >> 8) % (horizon - 8);
+        seed = seed * 1664525u + 1013904223u;
+        picture.at(x, y) = std::max(picture.at(x, y), 90.0 + static_cast<double>(seed >> 25));
+    }
+    // Two gear wheels in the corners, dimmed so the text stays in front.
+    struct Placed {
+        double cx, cy, scale, turn, brightness;
+    };
+    const Placed gears[] = {{18, 176, 0.62, 0.1, 0.55}, {304, 14, 0.45, 0.3, 0.5}, {268, 178, 0.3, 0.2, 0.45}};
+    for (const Placed& p : gears) {
+        const int size = static_cast<int>(256 * p.scale) + 2;
+        const std::vector<double> g = render_gear(GearShape{}, size, size / 2.0, p.brightness);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const double v = g[static_cast<std::size_t>(y * size + x)];
+                const int px = static_cast<int>(p.cx) - size / 2 + x, py = static_cast<int>(p.cy) - size / 2 + y;
+                if (v > 0 && px >= 0 && py >= 0 && px < w && py < h) picture.at(px, py) = v;
+            }
+        }
+    }
+    // The title: a drop shadow, a dark outline, and a fill that runs from
+    // white at the top to a cooler grey at the foot of the letters.
+    const Layer outline = dilate(title, 2);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double v = picture.at(x, y);
+            const double shadow = outline.get(x - 4, y - 4);
+            v *= 1 - 0.8 * shadow;
+            v = v * (1 - outline.get(x, y)) + 8 * outline.get(x, y);
+            const double fill = 255 - 95 * smooth(48, 88, y) + 40 * smooth(76, 88, y);
+            v = v * (1 - title.at(x, y)) + fill * title.at(x, y);
+            const double rule = (y == 96 && std::abs(x - 160) < 110) ? 1.0 - std::abs(x - 160) / 110.0 : 0.0;
+            if (rule > 0) v = std::max(v, 60 + 150 * rule);
+            v = v * (1 - byline.at(x, y)) + 225 * byline.at(x, y);
+            picture.at(x, y) = v;
+        }
+    }
+    Bytes out(static_cast<std::size_t>(w * h));
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = grey(picture.v[i]);
+    return out;
+}
+
+}  // namespace content

@@ -1,0 +1,186 @@
+// The animations' software renderer: meshes, z-buffered triangles with
+// interpolated normals, Phong lighting, and the two ditherers.
+#include "content_render.hpp"
+
+#include <algorithm>
+
+namespace content {
+
+Mat3 operator*(const Mat3& a, const Mat3& b) {
+    Mat3 m;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 row = a.r[static_cast<std::size_t>(i)];
+        m.r[static_cast<std::size_t>(i)] = {row.x * b.r[0].x + row.y * b.r[1].x + row.z * b.r[2].x,
+                                            row.x * b.r[0].y + row.y * b.r[1].y + row.z * b.r[2].y,
+                                            row.x * b.r[0].z + row.y * b.r[1].z + row.z * b.r[2].z};
+    }
+    return m;
+}
+
+Mat3 rotate_x(double a) {
+    const double c = std::cos(a), s = std::sin(a);
+    Mat3 m;
+    m.r = {Vec3{1, 0, 0}, Vec3{0, c, -s}, Vec3{0, s, c}};
+    return m;
+}
+
+Mat3 rotate_y(double a) {
+    const double c = std::cos(a), s = std::sin(a);
+    Mat3 m;
+    m.r = {Vec3{c, 0, s}, Vec3{0, 1, 0}, Vec3{-s, 0, c}};
+    return m;
+}
+
+Mat3 rotate_z(double a) {
+    const double c = std::cos(a), s = std::sin(a);
+    Mat3 m;
+    m.r = {Vec3{c, -s, 0}, Vec3{s, c, 0}, Vec3{0, 0, 1}};
+    return m;
+}
+
+Mesh make_surface(int nu, int nv, const std::function<Vec3(double, double)>& surface) {
+    Mesh mesh;
+    const auto at = [&](int i, int j) { return static_cast<std::size_t>(j * (nu + 1) + i); };
+    for (int j = 0; j <= nv; ++j) {
+        for (int i = 0; i <= nu; ++i) {
+            mesh.points.push_back(surface(static_cast<double>(i) / nu, static_cast<double>(j) / nv));
+        }
+    }
+    // Normals from a small step in u and v on the surface itself, so seams and
+    // poles get the same normal from both sides.
+    constexpr double h = 1e-4;
+    for (int j = 0; j <= nv; ++j) {
+        for (int i = 0; i <= nu; ++i) {
+            const double u = static_cast<double>(i) / nu, v = static_cast<double>(j) / nv;
+            const double v0 = std::clamp(v, h, 1.0 - h);
+            const Vec3 du = surface(u + h, v0) - surface(u - h, v0);
+            const Vec3 dv = surface(u, v0 + h) - surface(u, v0 - h);
+            mesh.normals.push_back(normalise(cross(du, dv)));
+        }
+    }
+    for (int j = 0; j < nv; ++j) {
+        for (int i = 0; i < nu; ++i) {
+            const int a = static_cast<int>(at(i, j)), b = static_cast<int>(at(i + 1, j));
+            const int c = static_cast<int>(at(i + 1, j + 1)), d = static_cast<int>(at(i, j + 1));
+            mesh.triangles.push_back({a, b, c});
+            mesh.triangles.push_back({a, c, d});
+        }
+    }
+    return mesh;
+}
+
+void append_mesh(Mesh& into, const Mesh& m, const Mat3& turn, Vec3 offset) {
+    const int base = static_cast<int>(into.points.size());
+    for (std::size_t i = 0; i < m.points.size(); ++i) {
+        into.points.push_back(turn * m.points[i] + offset);
+        into.normals.push_back(turn * m.normals[i]);
+    }
+    for (const auto& t : m.triangles) {
+        into.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+    }
+}
+
+void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, const Material& material,
+               Vec3 light, double focal) {
+    struct Projected {
+        double sx, sy, z;
+        Vec3 p, n;
+    };
+    std::vector<Projected> v(mesh.points.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Vec3 p = turn * mesh.points[i] + offset;
+        const double z = std::max(p.z, 0.01);
+        v[i] = {Canvas::width / 2.0 + focal * p.x / z, Canvas::height / 2.0 - focal * p.y / z, z, p,
+                turn * mesh.normals[i]};
+    }
+    const Vec3 l = normalise(light);
+    for (const auto& t : mesh.triangles) {
+        const Projected& a = v[static_cast<std::size_t>(t[0])];
+        const Projected& b = v[static_cast<std::size_t>(t[1])];
+        const Projected& c = v[static_cast<std::size_t>(t[2])];
+        const double area = (b.sx - a.sx) * (c.sy - a.sy) - (b.sy - a.sy) * (c.sx - a.sx);
+        if (std::abs(area) < 1e-9) continue;
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.sx, b.sx, c.sx}))));
+        const int x1 = std::min(Canvas::width - 1, static_cast<int>(std::ceil(std::max({a.sx, b.sx, c.sx}))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.sy, b.sy, c.sy}))));
+        const int y1 = std::min(Canvas::height - 1, static_cast<int>(std::ceil(std::max({a.sy, b.sy, c.sy}))));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double wa = ((b.sx - px) * (c.sy - py) - (b.sy - py) * (c.sx - px)) / area;
+                const double wb = ((c.sx - px) * (a.sy - py) - (c.sy - py) * (a.sx - px)) / area;
+                const double wc = 1.0 - wa - wb;
+                if (wa < 0 || wb < 0 || wc < 0) continue;
+                const double z = wa * a.z + wb * b.z + wc * c.z;
+                const std::size_t at = static_cast<std::size_t>(y * Canvas::width + x);
+                if (z >= canvas.depth[at]) continue;
+                canvas.depth[at] = z;
+                const Vec3 p = a.p * wa + b.p * wb + c.p * wc;
+                Vec3 n = normalise(a.n * wa + b.n * wb + c.n * wc);
+                const Vec3 view = normalise(p * -1.0);
+                if (dot(n, view) < 0) n = n * -1.0;
+                const double diffuse = std::max(0.0, dot(n, l));
+                const Vec3 reflected = n * (2.0 * dot(n, l)) - l;
+                const double spec = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, view)), material.shininess) : 0.0;
+                const double edge = 1.0 - std::abs(dot(n, view));
+                const double value = material.ambient + material.diffuse * diffuse + material.specular * spec +
+                                     material.rim * edge * edge;
+                canvas.grey[at] = std::clamp(value, 0.0, 1.0);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The 8 × 8 Bayer matrix, thresholds 0..63.
+constexpr std::array<std::array<int, 8>, 8> bayer = {{{0, 32, 8, 40, 2, 34, 10, 42},
+                                                       {48, 16, 56, 24, 50, 18, 58, 26},
+                                                       {12, 44, 4, 36, 14, 46, 6, 38},
+                                                       {60, 28, 52, 20, 62, 30, 54, 22},
+                                                       {3, 35, 11, 43, 1, 33, 9, 41},
+                                                       {51, 19, 59, 27, 49, 17, 57, 25},
+                                                       {15, 47, 7, 39, 13, 45, 5, 37},
+                                                       {63, 31, 55, 23, 61, 29, 53, 21}}};
+
+void set_bit(std::uint8_t* frame, int x, int y) {
+    frame[y * 40 + x / 8] = static_cast<std::uint8_t>(frame[y * 40 + x / 8] | (1u << (x % 8)));
+}
+
+}  // namespace
+
+void dither_ordered(const Canvas& canvas, std::uint8_t* frame) {
+    std::fill(frame, frame + 8000, std::uint8_t{0});
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const double threshold = (bayer[static_cast<std::size_t>(y % 8)][static_cast<std::size_t>(x % 8)] + 0.5) / 64.0;
+            if (canvas.grey[static_cast<std::size_t>(y * Canvas::width + x)] > threshold) set_bit(frame, x, y);
+        }
+    }
+}
+
+void dither_diffusion(const Canvas& canvas, std::uint8_t* frame) {
+    std::fill(frame, frame + 8000, std::uint8_t{0});
+    std::vector<double> g = canvas.grey;
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y * Canvas::width + x); };
+    for (int y = 0; y < Canvas::height; ++y) {
+        // Serpentine: every other row runs right to left, which avoids worms.
+        const bool left = y % 2 == 1;
+        for (int k = 0; k < Canvas::width; ++k) {
+            const int x = left ? Canvas::width - 1 - k : k;
+            const int dir = left ? -1 : 1;
+            const double old = g[at(x, y)];
+            const double now = old > 0.5 ? 1.0 : 0.0;
+            if (now > 0) set_bit(frame, x, y);
+            const double e = old - now;
+            if (x + dir >= 0 && x + dir < Canvas::width) g[at(x + dir, y)] += e * 7.0 / 16.0;
+            if (y + 1 < Canvas::height) {
+                if (x - dir >= 0 && x - dir < Canvas::width) g[at(x - dir, y + 1)] += e * 3.0 / 16.0;
+                g[at(x, y + 1)] += e * 5.0 / 16.0;
+                if (x + dir >= 0 && x + dir < Canvas::width) g[at(x + dir, y + 1)] += e * 1.0 / 16.0;
+            }
+        }
+    }
+}
+
+}  // namespace content

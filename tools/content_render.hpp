@@ -1,0 +1,74 @@
+#pragma once
+// A small software renderer for the animations: parametric surfaces made
+// into triangle meshes, drawn with a z-buffer and per-pixel Phong lighting
+// into a grey picture, then dithered to one bit per pixel.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace content {
+
+struct Vec3 {
+    double x = 0, y = 0, z = 0;
+};
+inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator*(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+inline double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline Vec3 normalise(Vec3 a) {
+    const double l = std::sqrt(dot(a, a));
+    return l > 0 ? a * (1.0 / l) : Vec3{0, 0, 1};
+}
+
+// Rotation as a 3 × 3 matrix, rows.
+struct Mat3 {
+    std::array<Vec3, 3> r{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
+};
+inline Vec3 operator*(const Mat3& m, Vec3 v) { return {dot(m.r[0], v), dot(m.r[1], v), dot(m.r[2], v)}; }
+Mat3 operator*(const Mat3& a, const Mat3& b);
+Mat3 rotate_x(double a);
+Mat3 rotate_y(double a);
+Mat3 rotate_z(double a);
+
+struct Mesh {
+    std::vector<Vec3> points;   // object space
+    std::vector<Vec3> normals;  // per point
+    std::vector<std::array<int, 3>> triangles;
+};
+
+// A grid of (nu + 1) × (nv + 1) points of surface(u, v), u and v in 0..1;
+// normals from the grid's neighbours. `wrap_u`: u = 0 and u = 1 meet.
+Mesh make_surface(int nu, int nv, const std::function<Vec3(double, double)>& surface);
+// Adds `m` moved by `offset` (after turning by `turn`) to `into`.
+void append_mesh(Mesh& into, const Mesh& m, const Mat3& turn, Vec3 offset);
+
+struct Material {
+    double ambient = 0.08;
+    double diffuse = 0.9;
+    double specular = 0.5;
+    double shininess = 24.0;
+    double rim = 0.35;  // light along the silhouette, so shapes read on black
+};
+
+// A grey picture of 320 × 192 values 0..1 with its depth buffer.
+struct Canvas {
+    static constexpr int width = 320;
+    static constexpr int height = 192;
+    std::vector<double> grey = std::vector<double>(width * height, 0.0);
+    std::vector<double> depth = std::vector<double>(width * height, 1e30);
+};
+
+// Camera at the origin looking along +z, y up; `focal` pixels per unit at
+// distance 1. Draws `mesh` turned by `turn` and moved by `offset`.
+void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, const Material& material,
+               Vec3 light, double focal = 300.0);
+
+// Dithering into an 8,000-byte frame (200 rows of 40 bytes; bit 0 is the
+// leftmost pixel; rows 192..199 stay 0).
+void dither_ordered(const Canvas& canvas, std::uint8_t* frame);
+void dither_diffusion(const Canvas& canvas, std::uint8_t* frame);
+
+}  // namespace content

@@ -1,0 +1,306 @@
+// Instrument synthesis for the score compiler. Two kinds of instrument:
+//
+// "drum": noise and swept sine bodies with exponential decays, rendered at
+//   the playback rate of one note (`rate C-4`), no loop.
+// "tone": additive synthesis of a periodic wave, the root cycle `cycle`
+//   samples long. A head of `head` cycles carries the attack and decay; a loop
+//   of `loop` cycles holds the sustain. Chords are several `voice`s with
+//   whole-number ratios, and `detune` adds a copy of every voice a few cycles
+//   faster over the loop, so the loop still closes exactly.
+//
+// Every sample is scaled to its `peak` (largest magnitude, 1..127) and starts
+// with a 0 byte: the mixer parks a finished one-shot voice on byte 0, which
+// must therefore be silence.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "content.hpp"
+
+namespace content {
+
+namespace {
+
+constexpr double amiga_clock = 3546836.0;  // periods to playback rate, samples per second
+constexpr double two_pi = 2.0 * std::numbers::pi;
+
+// A tiny deterministic noise source (32-bit LCG); values in -1..1.
+struct Noise {
+    std::uint32_t state = 0x1234567u;
+    double next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+    }
+};
+
+struct Params {
+    const std::vector<SynthParam>& list;
+    std::string error;
+
+    const SynthParam* find(const std::string& key) const {
+        for (const SynthParam& p : list) {
+            if (p.key == key) return &p;
+        }
+        return nullptr;
+    }
+    std::vector<const SynthParam*> all(const std::string& key) const {
+        std::vector<const SynthParam*> found;
+        for (const SynthParam& p : list) {
+            if (p.key == key) found.push_back(&p);
+        }
+        return found;
+    }
+    // Value i of a numeric parameter, or `fallback` when the key is absent.
+    double number(const std::string& key, double fallback, std::size_t i = 0) {
+        const SynthParam* p = find(key);
+        if (p == nullptr) return fallback;
+        return value(*p, i);
+    }
+    double value(const SynthParam& p, std::size_t i) {
+        if (i >= p.values.size()) {
+            fail(p, "needs at least " + std::to_string(i + 1) + " values");
+            return 0.0;
+        }
+        char* end = nullptr;
+        const double v = std::strtod(p.values[i].c_str(), &end);
+        if (*end != '\0') {
+            fail(p, "\"" + p.values[i] + "\" is not a number");
+        }
+        return v;
+    }
+    void fail(const SynthParam& p, const std::string& why) {
+        if (error.empty()) error = "line " + std::to_string(p.line) + ": " + p.key + " " + why;
+    }
+};
+
+double one_pole_coefficient(double cutoff_hz, double rate) {
+    return 1.0 - std::exp(-two_pi * cutoff_hz / rate);
+}
+
+bool synth_drum(Params& p, std::vector<double>& wave) {
+    const SynthParam* rate_param = p.find("rate");
+    if (rate_param == nullptr || rate_param->values.size() != 1 || note_index(rate_param->values[0]) < 0) {
+        p.error = "a drum needs `rate NOTE`, the note at which it sounds as written";
+        return false;
+    }
+    const double rate = amiga_clock / note_period(note_index(rate_param->values[0]));
+    const int length = static_cast<int>(p.number("length", 4000));
+    if (length < 16 || length > 131000) {
+        p.error = "length must be 16..131000 samples";
+        return false;
+    }
+    wave.assign(static_cast<std::size_t>(length), 0.0);
+    for (const SynthParam* b : p.all("body")) {
+        const double f0 = p.value(*b, 0), f1 = p.value(*b, 1), sweep = p.value(*b, 2);
+        const double decay = p.value(*b, 3), amp = p.value(*b, 4);
+        double phase = 0.0;
+        for (int n = 0; n < length; ++n) {
+            const double t = n / rate;
+            const double f = f1 + (f0 - f1) * std::exp(-t / sweep);
+            wave[static_cast<std::size_t>(n)] += amp * std::exp(-t / decay) * std::sin(phase);
+            phase += two_pi * f / rate;
+        }
+    }
+    Noise noise;
+    for (const SynthParam* z : p.all("noise")) {
+        const double decay = p.value(*z, 0), amp = p.value(*z, 1);
+        const double low = p.value(*z, 2), high = p.value(*z, 3);
+        const double a_low = low > 0 ? one_pole_coefficient(low, rate) : 1.0;
+        const double a_high = high > 0 ? one_pole_coefficient(high, rate) : 0.0;
+        double lp = 0.0, hp_state = 0.0;
+        for (int n = 0; n < length; ++n) {
+            const double t = n / rate;
+            lp += a_low * (noise.next() - lp);
+            hp_state += a_high * (lp - hp_state);
+            wave[static_cast<std::size_t>(n)] += amp * std::exp(-t / decay) * (lp - hp_state);
+        }
+    }
+    const double attack = p.number("attack", 0.0005) * rate;
+    const double drive = p.number("drive", 0.0);
+    for (int n = 0; n < length; ++n) {
+        double& v = wave[static_cast<std::size_t>(n)];
+        if (n < attack) v *= n / attack;
+        if (drive > 0) v = std::tanh(v * drive) / std::tanh(drive);
+        const int tail = length - n;  // a short fade so the end is silent
+        if (tail < 64) v *= tail / 64.0;
+    }
+    return p.error.empty();
+}
+
+// Amplitude of harmonic k (1-based) of a named wave.
+double harmonic(const std::string& wave, double width, int k) {
+    if (wave == "sine") return k == 1 ? 1.0 : 0.0;
+    if (wave == "saw") return 1.0 / k;
+    if (wave == "square") return k % 2 == 1 ? 1.0 / k : 0.0;
+    if (wave == "triangle") return k % 2 == 1 ? 1.0 / (static_cast<double>(k) * k) : 0.0;
+    if (wave == "pulse") return std::sin(std::numbers::pi * k * width) / k;
+    return -1.0;
+}
+
+// Rolloff of harmonic k at brightness b (a soft second-order low-pass).
+double rolloff(int k, double b) {
+    const double x = k / b;
+    return 1.0 / std::sqrt(1.0 + x * x * x * x);
+}
+
+struct Voice {
+    double cycles_per_root;  // frequency relative to the root
+    double amp;
+};
+
+bool synth_tone(Params& p, std::vector<double>& wave, SynthResult& result) {
+    const int cycle = static_cast<int>(p.number("cycle", 32));
+    const int head = static_cast<int>(p.number("head", 8));
+    const int loop = static_cast<int>(p.number("loop", 0));
+    if (cycle < 4 || cycle % 2 != 0 || head < 0 || loop < 0 || head + loop < 1) {
+        p.error = "a tone needs an even `cycle` of 4 or more and `head`/`loop` cycle counts, one of them not 0";
+        return false;
+    }
+    const SynthParam* wave_param = p.find("wave");
+    const std::string wave_name = wave_param != nullptr && !wave_param->values.empty() ? wave_param->values[0] : "sine";
+    const double width = wave_param != nullptr && wave_param->values.size() > 1 ? p.value(*wave_param, 1) : 0.5;
+    if (harmonic(wave_name, width, 1) < 0) {
+        p.error = "wave must be sine, saw, square, triangle or pulse";
+        return false;
+    }
+    const int harmonics = static_cast<int>(p.number("harmonics", 24));
+    const double bright = p.number("bright", 8.0);
+    const double bright_start = p.number("bright_start", bright);
+    const double bright_time = std::max(0.001, p.number("bright_time", 8.0));
+    const double attack = p.number("attack", 0.5);
+    const double decay = std::max(0.001, p.number("decay", 16.0));
+    const double sustain = p.number("sustain", 1.0);
+    const double detune_cycles = p.number("detune", 0.0, 0);
+    const double detune_amp = p.number("detune", 0.0, 1);
+
+    std::vector<Voice> voices;
+    for (const SynthParam* v : p.all("voice")) {
+        const double num = p.value(*v, 0), den = p.value(*v, 1), amp = p.value(*v, 2);
+        if (den <= 0) {
+            p.fail(*v, "needs a positive denominator");
+            return false;
+        }
+        const double cycles = loop * num / den;
+        if (loop > 0 && std::abs(cycles - std::round(cycles)) > 1e-9) {
+            p.fail(*v, "does not close the loop: " + std::to_string(loop) + " cycles × " + v->values[0] + "/" +
+                           v->values[1] + " is not a whole number");
+            return false;
+        }
+        voices.push_back({num / den, amp});
+    }
+    if (voices.empty()) voices.push_back({1.0, 1.0});
+    if (detune_amp != 0.0 && loop == 0) {
+        p.error = "detune needs a loop";
+        return false;
+    }
+
+    struct Partial {
+        double ratio, amp, decay;
+    };
+    std::vector<Partial> partials;
+    for (const SynthParam* q : p.all("partial")) {
+        partials.push_back({p.value(*q, 0), p.value(*q, 1), p.value(*q, 2)});
+    }
+    if (!p.error.empty()) return false;
+
+    const int head_samples = head * cycle;
+    const int loop_samples = loop * cycle;
+    const int length = head_samples + loop_samples + (loop > 0 ? 2 : 0);
+    wave.assign(static_cast<std::size_t>(length), 0.0);
+
+    // Harmonic amplitudes depend on brightness, which settles over the head;
+    // in the loop everything is held at its settled value.
+    for (int n = 0; n < length; ++n) {
+        const double t = static_cast<double>(std::min(n, head_samples)) / cycle;  // in root cycles
+        double env;
+        if (t < attack) {
+            env = t / attack;
+        } else {
+            double fall = std::exp(-(t - attack) / decay);
+            if (loop > 0 && head > 0) {
+                // Fade the remaining decay out over the head's last quarter so
+                // the head meets the loop at the sustain level exactly.
+                const double fade_from = head * 0.75;
+                if (t > fade_from) fall *= std::max(0.0, (head - t) / (head - fade_from));
+            }
+            env = sustain + (1.0 - sustain) * fall;
+        }
+        if (loop == 0 && n > length - length / 20) env *= static_cast<double>(length - n) / (length / 20);
+        double b = bright + (bright_start - bright) * std::exp(-t / bright_time);
+        if (loop > 0 && head > 0 && t > head * 0.75) {
+            const double w = (head - t) / (head * 0.25);
+            b = bright + (b - bright) * std::max(0.0, w);
+        }
+        if (loop > 0 && n >= head_samples) {
+            env = sustain;
+            b = bright;
+        }
+        double v = 0.0;
+        const double phase = two_pi * n / cycle;
+        for (int copy = 0; copy < (detune_amp != 0.0 ? 2 : 1); ++copy) {
+            const double copy_amp = copy == 0 ? 1.0 : detune_amp;
+            for (const Voice& voice : voices) {
+                const double f = copy == 0 ? voice.cycles_per_root
+                                           : voice.cycles_per_root + detune_cycles / loop;
+                for (int k = 1; k <= harmonics; ++k) {
+                    if (k * f * 2.2 > cycle) break;  // keep below the sample's Nyquist limit
+                    const double a = harmonic(wave_name, width, k);
+                    if (a == 0.0) continue;
+                    v += copy_amp * voice.amp * a * rolloff(k, b) * std::sin(phase * k * f);
+                }
+            }
+        }
+        for (const Partial& q : partials) {
+            v += q.amp * std::exp(-t / q.decay) * std::sin(phase * q.ratio);
+        }
+        wave[static_cast<std::size_t>(n)] = v * env;
+    }
+    if (loop > 0) {
+        result.loop_start = static_cast<std::uint32_t>(head_samples);
+        result.loop_length = static_cast<std::uint32_t>(loop_samples);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool synthesise(const std::vector<SynthParam>& params, SynthResult& result, std::string& error) {
+    Params p{params, {}};
+    const SynthParam* kind = p.find("kind");
+    std::vector<double> wave;
+    result = {};
+    bool ok;
+    if (kind != nullptr && kind->values.size() == 1 && kind->values[0] == "drum") {
+        ok = synth_drum(p, wave);
+    } else if (kind != nullptr && kind->values.size() == 1 && kind->values[0] == "tone") {
+        ok = synth_tone(p, wave, result);
+    } else {
+        error = "needs `kind drum` or `kind tone`";
+        return false;
+    }
+    if (!ok) {
+        error = p.error;
+        return false;
+    }
+    const double peak = p.number("peak", 120);
+    if (peak < 1 || peak > 127) {
+        error = "peak must be 1..127";
+        return false;
+    }
+    double largest = 0.0;
+    for (double v : wave) largest = std::max(largest, std::abs(v));
+    if (largest == 0.0) {
+        error = "the instrument is silent";
+        return false;
+    }
+    if (wave.size() % 2 != 0) wave.push_back(0.0);
+    result.data.resize(wave.size());
+    for (std::size_t n = 0; n < wave.size(); ++n) {
+        result.data[n] = static_cast<std::int8_t>(std::lround(wave[n] * peak / largest));
+    }
+    result.data[0] = 0;
+    return p.error.empty() ? true : (error = p.error, false);
+}
+
+}  // namespace content

@@ -1,0 +1,102 @@
+// molvaren-tool make-data: writes the show's eleven data files into a
+// directory: the module compiled from the text score, the seven animations,
+// the disc texture, the strip picture and the title picture.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "commands.hpp"
+#include "content.hpp"
+
+#ifndef MOLVAREN_SCORE_PATH
+#define MOLVAREN_SCORE_PATH "tools/content/score.txt"
+#endif
+
+namespace tool {
+
+namespace {
+
+constexpr const char* default_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+bool read_text(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+bool write_file(const std::filesystem::path& path, const content::Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "molvaren-tool make-data: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int make_data_main(int argc, char** argv) {
+    CLI::App app{"Make the show's eleven data files from the score and the picture generators",
+                 "molvaren-tool make-data"};
+    std::string directory;
+    std::string score_path = MOLVAREN_SCORE_PATH;
+    std::string font_path = default_font;
+    app.add_option("DIR", directory, "directory to write (created if missing)")->required();
+    app.add_option("--score", score_path, "the music's score text")->capture_default_str();
+    app.add_option("--font", font_path, "TrueType font for the title picture")->capture_default_str();
+    std::vector<std::string> args(argv, argv + argc);
+    std::reverse(args.begin(), args.end());
+    try {
+        app.parse(args);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+
+    std::string score;
+    if (!read_text(score_path, score)) {
+        std::fprintf(stderr, "molvaren-tool make-data: cannot read the score %s\n", score_path.c_str());
+        return 1;
+    }
+    std::string error;
+    const content::Bytes module = content::compile_score(score, score_path, error);
+    if (module.empty()) {
+        std::fprintf(stderr, "molvaren-tool make-data: %s\n", error.c_str());
+        return 1;
+    }
+    const content::Bytes final_picture = content::make_final_picture(font_path, error);
+    if (final_picture.empty()) {
+        std::fprintf(stderr, "molvaren-tool make-data: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::error_code ec;
+    const std::filesystem::path dir(directory);
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "molvaren-tool make-data: cannot create %s: %s\n", directory.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+    bool ok = write_file(dir / "tehas2.mod", module);
+    for (int number = 0; number < 7 && ok; ++number) {
+        ok = write_file(dir / content::animation_file(number), content::make_animation(number));
+    }
+    ok = ok && write_file(dir / "ratas.raw", content::make_disc_texture());
+    ok = ok && write_file(dir / "kooste.raw", content::make_strip_picture());
+    ok = ok && write_file(dir / "molvaren.raw", final_picture);
+    return ok ? 0 : 1;
+}
+
+}  // namespace tool

@@ -1,0 +1,254 @@
+// molvaren-tool preview: PNG sheets of a data directory for a person to
+// review: every frame of each animation on a contact sheet, the disc texture,
+// the strip picture, the title picture, and the module as the show's own
+// player renders it, drawn as a spectrogram over a waveform.
+#include <CLI/CLI.hpp>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "audio/mixer.hpp"
+#include "audio/output.hpp"
+#include "audio/voices.hpp"
+#include "commands.hpp"
+#include "content.hpp"
+#include "player/player.hpp"
+
+namespace tool {
+
+namespace {
+
+constexpr int sheet_columns = 10;
+constexpr int thumb_width = 160;  // half size: each 2 × 2 block of the one-bit frame averaged
+constexpr int thumb_height = 96;
+constexpr int gap = 4;
+constexpr std::int32_t show_end_position = 2548;  // order 25, row 48
+constexpr int ticks_per_second = 50;
+constexpr int fft_size = 1024;
+constexpr int plot_width = 1600;
+constexpr int spectrum_rows = 256;
+constexpr int wave_rows = 160;
+
+struct Picture {
+    int width, height;
+    std::vector<std::uint8_t> grey;
+    Picture(int w, int h, std::uint8_t fill = 0) : width(w), height(h), grey(static_cast<std::size_t>(w * h), fill) {}
+    std::uint8_t& at(int x, int y) { return grey[static_cast<std::size_t>(y * width + x)]; }
+};
+
+bool write_png(const std::filesystem::path& path, const Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_GRAY;
+    if (png_image_write_to_file(&image, path.c_str(), 0, picture.grey.data(), picture.width, nullptr) == 0) {
+        std::fprintf(stderr, "molvaren-tool preview: %s: cannot write the PNG: %s\n", path.c_str(), image.message);
+        return false;
+    }
+    std::printf("wrote %s\n", path.c_str());
+    return true;
+}
+
+bool read_file(const std::filesystem::path& path, std::size_t expected, content::Bytes& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "molvaren-tool preview: cannot read %s\n", path.c_str());
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (expected != 0 && bytes.size() != expected) {
+        std::fprintf(stderr, "molvaren-tool preview: %s has %zu bytes where %zu are expected\n", path.c_str(),
+                     bytes.size(), expected);
+        return false;
+    }
+    return true;
+}
+
+Picture contact_sheet(const content::Bytes& frames, int count) {
+    const int rows = (count + sheet_columns - 1) / sheet_columns;
+    Picture sheet(gap + sheet_columns * (thumb_width + gap), gap + rows * (thumb_height + gap), 96);
+    for (int f = 0; f < count; ++f) {
+        const std::uint8_t* frame = &frames[static_cast<std::size_t>(f) * content::frame_bytes];
+        const int ox = gap + (f % sheet_columns) * (thumb_width + gap);
+        const int oy = gap + (f / sheet_columns) * (thumb_height + gap);
+        for (int y = 0; y < thumb_height; ++y) {
+            for (int x = 0; x < thumb_width; ++x) {
+                int lit = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const int px = 2 * x + k % 2, py = 2 * y + k / 2;
+                    lit += (frame[py * 40 + px / 8] >> (px % 8)) & 1;
+                }
+                sheet.at(ox + x, oy + y) = static_cast<std::uint8_t>(lit * 255 / 4);
+            }
+        }
+    }
+    return sheet;
+}
+
+Picture scaled(const content::Bytes& grey, int width, int height, int factor) {
+    Picture p(width * factor, height * factor);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            p.at(x, y) = grey[static_cast<std::size_t>((y / factor) * width + x / factor)];
+        }
+    }
+    return p;
+}
+
+// Plays the module through the show's loader, player, mixer and fill routine
+// until the show's last position.
+std::vector<std::int16_t> render_song(content::Bytes image) {
+    image.push_back(0);  // the player may read one byte past a sample that loops to its end
+    player::state = {};
+    audio::voices = {};
+    audio::mixer = {};
+    audio::output = {};
+    audio::install_mixer_driver(audio::output_rate_default);
+    audio::prepare_voices();
+    player::pt_load(image.data());
+    audio::output.tick_rate = ticks_per_second;
+    std::vector<std::int16_t> sound;
+    std::array<std::int16_t, audio::buffer_samples> buffer{};
+    constexpr std::size_t longest = static_cast<std::size_t>(audio::output_rate_default) * 300;
+    while (player::pt_position() < show_end_position && sound.size() < longest) {
+        audio::fill_buffer(buffer);
+        sound.insert(sound.end(), buffer.begin(), buffer.end());
+    }
+    return sound;
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double angle = -2 * std::numbers::pi / static_cast<double>(len);
+        const std::complex<double> w(std::cos(angle), std::sin(angle));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> wk(1);
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const auto u = a[i + k], v = a[i + k + len / 2] * wk;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                wk *= w;
+            }
+        }
+    }
+}
+
+// A spectrogram (0..11 kHz, log magnitude, on a log frequency scale) above a
+// waveform (min..max per column), with a tick at the start of every pattern.
+Picture sound_picture(const std::vector<std::int16_t>& sound) {
+    Picture p(plot_width, spectrum_rows + wave_rows + 3 * gap, 0);
+    const double per_column = static_cast<double>(sound.size()) / plot_width;
+    std::vector<std::complex<double>> bins(fft_size);
+    for (int x = 0; x < plot_width; ++x) {
+        const auto start = static_cast<std::size_t>(x * per_column);
+        for (int k = 0; k < fft_size; ++k) {
+            const std::size_t at = start + static_cast<std::size_t>(k);
+            const double window = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * k / fft_size);
+            bins[static_cast<std::size_t>(k)] = at < sound.size() ? sound[at] / 32768.0 * window : 0.0;
+        }
+        fft(bins);
+        for (int row = 0; row < spectrum_rows; ++row) {
+            // Row 0 at the top is the highest frequency; 40 Hz .. 11 kHz.
+            const double f = 40.0 * std::pow(11025.0 / 40.0, static_cast<double>(spectrum_rows - 1 - row) / (spectrum_rows - 1));
+            const auto bin = static_cast<std::size_t>(f * fft_size / audio::output_rate_default);
+            const double db = 20 * std::log10(std::abs(bins[bin]) + 1e-9);
+            p.at(x, gap + row) = static_cast<std::uint8_t>(std::clamp((db + 70) * 255.0 / 80.0, 0.0, 255.0));
+        }
+        int lo = 0, hi = 0;
+        double sum = 0;
+        const auto end = std::min(sound.size(), static_cast<std::size_t>((x + 1) * per_column));
+        for (std::size_t i = start; i < end; ++i) {
+            lo = std::min<int>(lo, sound[i]);
+            hi = std::max<int>(hi, sound[i]);
+            sum += static_cast<double>(sound[i]) * sound[i];
+        }
+        const double rms = std::sqrt(sum / std::max<double>(1.0, static_cast<double>(end - start)));
+        const int mid = 2 * gap + spectrum_rows + wave_rows / 2;
+        for (int y = mid - hi * (wave_rows / 2) / 32768; y <= mid - lo * (wave_rows / 2) / 32768; ++y) p.at(x, y) = 140;
+        for (int y = mid - static_cast<int>(rms * (wave_rows / 2) / 32768); y <= mid + static_cast<int>(rms * (wave_rows / 2) / 32768); ++y) {
+            p.at(x, y) = 255;
+        }
+    }
+    const double samples_per_pattern = 64.0 * 6 * audio::output_rate_default / ticks_per_second;
+    for (int pattern = 0; pattern * samples_per_pattern < static_cast<double>(sound.size()); ++pattern) {
+        const int x = static_cast<int>(pattern * samples_per_pattern / per_column);
+        for (int y = 0; y < gap; ++y) p.at(x, y) = 255;
+        for (int y = spectrum_rows + gap; y < spectrum_rows + 2 * gap; ++y) p.at(x, y) = 255;
+    }
+    return p;
+}
+
+}  // namespace
+
+int preview_main(int argc, char** argv) {
+    CLI::App app{"Write PNG sheets of a data directory: animations, pictures and the music", "molvaren-tool preview"};
+    std::string directory, out_directory;
+    app.add_option("DIR", directory, "the data directory (as make-data writes it)")->required();
+    app.add_option("OUT", out_directory, "directory for the PNG files (created if missing)")->required();
+    std::vector<std::string> args(argv, argv + argc);
+    std::reverse(args.begin(), args.end());
+    try {
+        app.parse(args);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+    const std::filesystem::path dir(directory), out(out_directory);
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec) {
+        std::fprintf(stderr, "molvaren-tool preview: cannot create %s: %s\n", out_directory.c_str(), ec.message().c_str());
+        return 1;
+    }
+    content::Bytes bytes;
+    for (int number = 0; number < 7; ++number) {
+        const int frames = content::animation_frames(number);
+        if (!read_file(dir / content::animation_file(number), static_cast<std::size_t>(frames) * content::frame_bytes, bytes) ||
+            !write_png(out / ("animation" + std::to_string(number) + "_" +
+                              std::filesystem::path(content::animation_file(number)).stem().string() + ".png"),
+                       contact_sheet(bytes, frames))) {
+            return 1;
+        }
+    }
+    if (!read_file(dir / "ratas.raw", 65536, bytes) || !write_png(out / "ratas.png", scaled(bytes, 256, 256, 1))) return 1;
+    if (!read_file(dir / "kooste.raw", 21056, bytes) || !write_png(out / "kooste.png", scaled(bytes, 448, 47, 2))) return 1;
+    if (!read_file(dir / "molvaren.raw", 61440, bytes) || !write_png(out / "molvaren.png", scaled(bytes, 320, 192, 2))) {
+        return 1;
+    }
+    if (!read_file(dir / "tehas2.mod", 0, bytes)) return 1;
+    std::string reason;
+    if (!player::check_module(bytes, reason)) {
+        std::fprintf(stderr, "molvaren-tool preview: %s: %s\n", (dir / "tehas2.mod").c_str(), reason.c_str());
+        return 1;
+    }
+    const std::vector<std::int16_t> sound = render_song(bytes);
+    double sum = 0;
+    std::size_t full = 0;
+    for (std::int16_t s : sound) {
+        sum += static_cast<double>(s) * s;
+        full += (s == 32767 || s == -32768) ? 1 : 0;
+    }
+    const double rms = std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, sound.size())));
+    std::printf("music: %.1f s to position %d, loudness %.1f dBFS (RMS), %.3f %% of samples at full scale\n",
+                static_cast<double>(sound.size()) / audio::output_rate_default, show_end_position,
+                20 * std::log10(rms / 32768.0 + 1e-12), 100.0 * static_cast<double>(full) / static_cast<double>(std::max<std::size_t>(1, sound.size())));
+    return write_png(out / "music.png", sound_picture(sound)) ? 0 : 1;
+}
+
+}  // namespace tool
