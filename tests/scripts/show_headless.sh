@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real show headless (SDL's dummy video and audio drivers) on a small
 # data set of our own, and ends it with SIGTERM and, in a second run, with
-# SIGINT (Ctrl+C): both end the show cleanly with status 0.
+# SIGINT (Ctrl+C): both end the show cleanly with status 0. Without a usable
+# video driver it says why and exits with status 1.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$2
@@ -43,5 +44,19 @@ for signal in TERM INT; do
     fi
 done
 
+# A video driver that does not exist: the media library cannot start, which
+# is said with the library's own reason, and the status is 1.
+status=0
+(cd "$work" && SDL_VIDEODRIVER=no_such_driver SDL_AUDIODRIVER=dummy timeout 10 "$show" >"$work/out" 2>"$work/err") ||
+    status=$?
+if [ "$status" -ne 1 ]; then
+    echo "FAIL: with no usable video driver: status $status, expected 1" >&2
+    failures=$((failures + 1))
+fi
+if ! grep -q "^molvaren: cannot start the media library: .*no_such_driver" "$work/err"; then
+    echo "FAIL: with no usable video driver: stderr was: $(cat "$work/err")" >&2
+    failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: the show runs headless and ends cleanly on SIGTERM and SIGINT"
+echo "ok: the show runs headless, ends cleanly on SIGTERM and SIGINT, and fails clearly without video"
