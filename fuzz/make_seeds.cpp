@@ -156,24 +156,25 @@ std::vector<FileSpec> full_data_set(const Bytes& module) {
     return files;
 }
 
-// The timeline fuzzer's input: ten bytes per update.
+// The timeline fuzzer's input: twelve bytes per update.
 struct Update {
     std::int32_t position;
-    std::uint16_t frame_step;
+    std::uint32_t frame_time;
     std::int32_t advance;
 };
+
+void put32(Bytes& bytes, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
 
 Bytes timeline_input(const std::vector<Update>& updates) {
     Bytes input;
     for (const Update& u : updates) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            input.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(u.position) >> shift));
-        }
-        input.push_back(static_cast<std::uint8_t>(u.frame_step));
-        input.push_back(static_cast<std::uint8_t>(u.frame_step >> 8));
-        for (int shift = 0; shift < 32; shift += 8) {
-            input.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(u.advance) >> shift));
-        }
+        put32(input, static_cast<std::uint32_t>(u.position));
+        put32(input, u.frame_time);
+        put32(input, static_cast<std::uint32_t>(u.advance));
     }
     return input;
 }
@@ -206,14 +207,19 @@ int main(int argc, char** argv) {
         write(corpus / "data" / "short_module", data_input(files));
 
         std::vector<Update> walk;
+        std::uint32_t frame_time = 0;
         for (std::int32_t position : {-37, 0, 200, 347, 348, 400, 416, 548, 600, 604, 605, 608, 700, 800, 1001,
                                       1148, 1200, 1300, 1348, 1400, 1416, 1500, 1600, 1631, 1632, 1648, 1801,
                                       2000, 2032, 2200, 2400, 2548}) {
-            walk.push_back({position, 2, 1});
+            frame_time += 2;
+            walk.push_back({position, frame_time, 1});
         }
         write(corpus / "timeline" / "walk", timeline_input(walk));
-        write(corpus / "timeline" / "odd", timeline_input({{-2147483647 - 1, 0, 0}, {1632, 60000, 2147483647},
-                                                           {2147483647, 3, 36000}, {1599, 1, 7}, {1700, 9, 5}}));
+        write(corpus / "timeline" / "odd", timeline_input({{-2147483647 - 1, 0, 0},
+                                                           {1632, 214748364, 2147483647},
+                                                           {2147483647, 3, -36000},
+                                                           {1599, 100000000, 7},
+                                                           {1700, 9, 5}}));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz_make_seeds: %s\n", error.what());
         return 1;
