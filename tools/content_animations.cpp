@@ -86,7 +86,7 @@ void frame_block(double s, Canvas& c) {
     const Mat3 turn = rotate_z(0.35 * swing) * rotate_x(1.3 * pi * s + 0.4) * rotate_y(0.9 * pi * s + 0.6);
     Material m;
     m.specular = 0.7;
-    draw_mesh(c, block, turn, {1.25 * swing, 0.25 * std::cos(2 * pi * s) - 0.05, 4.6}, m, key_light);
+    draw_mesh(c, block, turn, {0.85 * swing, 0.25 * std::cos(2 * pi * s) - 0.05, 4.6}, m, key_light);
 }
 
 // ---- 2: a twisted four-sided spindle that wrings itself tighter.

@@ -168,8 +168,9 @@ Picture sound_picture(const std::vector<std::int16_t>& sound) {
             // Row 0 at the top is the highest frequency; 40 Hz .. 11 kHz.
             const double f = 40.0 * std::pow(11025.0 / 40.0, static_cast<double>(spectrum_rows - 1 - row) / (spectrum_rows - 1));
             const auto bin = static_cast<std::size_t>(f * fft_size / audio::output_rate_default);
-            const double db = 20 * std::log10(std::abs(bins[bin]) + 1e-9);
-            p.at(x, gap + row) = static_cast<std::uint8_t>(std::clamp((db + 70) * 255.0 / 80.0, 0.0, 255.0));
+            // 0 dB is a full-scale sine (the Hann window halves its peak bin).
+            const double db = 20 * std::log10(std::abs(bins[bin]) / (fft_size / 4.0) + 1e-9);
+            p.at(x, gap + row) = static_cast<std::uint8_t>(std::clamp((db + 90) * 255.0 / 90.0, 0.0, 255.0));
         }
         int lo = 0, hi = 0;
         double sum = 0;
