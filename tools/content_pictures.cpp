@@ -145,9 +145,15 @@ double emblem_distance(int t, double x, double y) {
             const double teeth = 15.0 + 3.0 * (std::cos(8 * a) > 0 ? 1 : 0);
             return std::max(r - teeth, 5.0 - r);
         }
-        case 1: {  // a five-pointed star
-            const double k = std::cos(pi / 5) / std::cos(std::fmod(a + 10 * pi + pi / 2, 2 * pi / 5) - pi / 5);
-            return r - 18.0 * (0.45 + 0.55 * std::pow(k, 8.0));
+        case 1: {  // a five-pointed star, one point up
+            const double sector = 2 * pi / 5;
+            const double phi = std::abs(std::fmod(a + pi / 2 + 10 * pi + sector / 2, sector) - sector / 2);
+            const double outer = 21, inner = 9;
+            const double tx = outer, ty = 0;
+            const double ix = inner * std::cos(pi / 5), iy = inner * std::sin(pi / 5);
+            const double ex = ix - tx, ey = iy - ty, len = std::hypot(ex, ey);
+            const double px = r * std::cos(phi), py = r * std::sin(phi);
+            return -(ex * (py - ty) - ey * (px - tx)) / len;
         }
         case 2: {  // a target of rings
             const double ring = std::abs(std::fmod(r + 0.0, 8.0) - 4.0) - 1.6;
