@@ -243,8 +243,8 @@ bool start_video(Video& video) {
     if (video.kind == VideoKind::mp4) {
         args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"});
     } else {
-        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-pix_fmt",
-                                 "yuv420p"});
+        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
+                                 "-row-mt", "1", "-pix_fmt", "yuv420p"});
     }
     args.push_back(video.picture_path);
     int ends[2];
