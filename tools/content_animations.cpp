@@ -155,9 +155,11 @@ Mesh head_mesh(bool old_man) {
 void frame_head_turn(double s, Canvas& c, const Mesh& head) {
     const double yaw = (s - 0.5) * 1.7;
     const Mat3 turn = rotate_y(yaw) * rotate_x(0.12 - 0.08 * std::sin(pi * s));
-    Material m;
-    m.specular = 0.55;
-    draw_mesh(c, head, turn, {0, 0.05, 3.9}, m, key_light);
+    Material m;  // kept dim: the scene zooms it into a trail, which bright areas flood
+    m.diffuse = 0.7;
+    m.specular = 0.45;
+    m.rim = 0.25;
+    draw_mesh(c, head, turn, {0, 0.05, 4.6}, m, key_light);
 }
 
 // ---- 5: a glowing orb with turning rays of light around it.
@@ -187,7 +189,11 @@ void frame_orb(double s, Canvas& c) {
 // ---- 6: an old bearded head nodding slowly.
 void frame_head_nod(double s, Canvas& c, const Mesh& head) {
     const Mat3 turn = rotate_x(-0.32 + 0.5 * s) * rotate_y(0.35 - 0.3 * s);
-    draw_mesh(c, head, turn, {0, 0.12, 4.5}, Material{}, key_light);
+    Material m;
+    m.diffuse = 0.7;
+    m.specular = 0.45;
+    m.rim = 0.25;
+    draw_mesh(c, head, turn, {0, 0.12, 5.0}, m, key_light);
 }
 
 }  // namespace
