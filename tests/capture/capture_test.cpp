@@ -480,11 +480,21 @@ TEST_F(GeneratedShow, TheFinalPictureIsShownFrom2400) {
     EXPECT_GT(shown, 50);  // about three seconds
 }
 
-TEST_F(GeneratedShow, NoPictureIsBlackAfterTheFirstUpdate) {
+// Every picture has something in it, with one exception: the gear scene's
+// first update comes two periods after its clocks start, when the only disc
+// drawn, the centre one, is still 149 rows below its place and off the screen.
+TEST_F(GeneratedShow, NoPictureIsBlackButTheGearScenesFirst) {
     const std::vector<std::uint8_t> black(picture_bytes, 0);
     const std::uint64_t black_hash = fnv1a(black.data(), picture_bytes);
-    for (std::size_t i = 1; i < updates.size(); ++i) {
-        EXPECT_NE(updates[i].hash, black_hash) << "update " << i << " at " << updates[i].position;
+    bool gears_seen = false;
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        const bool first_gears = !gears_seen && updates[i].position >= 1600;
+        gears_seen = gears_seen || first_gears;
+        if (first_gears) {
+            EXPECT_EQ(updates[i].hash, black_hash) << "update " << i << " at " << updates[i].position;
+        } else {
+            EXPECT_NE(updates[i].hash, black_hash) << "update " << i << " at " << updates[i].position;
+        }
     }
 }
 
