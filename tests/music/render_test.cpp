@@ -1,0 +1,177 @@
+// molvaren-tool render-audio, run as a program on a module made here: the
+// WAV holds the notes at the right pitch and time, the tick log follows the
+// song, and a cut-short module is refused.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/module_builder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int tick_samples = 882;
+constexpr int row_samples = 6 * tick_samples;  // speed 6
+constexpr int gain = 129;                      // volume 64 at master volume 64
+
+class RenderAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tool = fs::path(MOLVAREN_BINARY_DIR) / "molvaren-tool";
+        if (!fs::exists(tool)) {
+            GTEST_SKIP() << "molvaren-tool is not built at " << tool;
+        }
+        dir = fs::temp_directory_path() / ("molvaren-render-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!dir.empty()) {
+            fs::remove_all(dir);
+        }
+    }
+    // Runs the tool with `args`; returns its exit status, stderr in `err`.
+    int run(const std::string& args) {
+        const fs::path err_file = dir / "stderr.txt";
+        const std::string command = tool.string() + " render-audio " + args + " 2>" + err_file.string();
+        const int status = std::system(command.c_str());
+        std::ifstream in(err_file);
+        err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<std::uint8_t> read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    fs::path tool;
+    fs::path dir;
+    std::string err;
+};
+
+// A sawtooth of 32 bytes per cycle, -64..60, stored twice so that the loop
+// (positions 1..32 after the first pass) reads whole cycles.
+std::vector<std::int8_t> sawtooth() {
+    std::vector<std::int8_t> data(64);
+    for (int i = 0; i < 64; ++i) {
+        data[static_cast<std::size_t>(i)] = static_cast<std::int8_t>((i % 32) * 4 - 64);
+    }
+    return data;
+}
+
+// C-3 (period 428) on row 0, C-4 (period 214) on row 16, volume 0 from row
+// 32; one order entry, so the song returns to it after 64 rows.
+std::vector<std::uint8_t> two_notes() {
+    test::ModuleBuilder builder;
+    builder.set_sample(1, {.length = 64, .loop_start = 0, .loop_length = 32, .volume = 64, .data = sawtooth()});
+    builder.set_note(0, 0, 0, 1, 36).set_note(0, 16, 0, 0, 48).set_cell(0, 32, 0, 0, 0, 0xC, 0x00);
+    auto image = builder.build();
+    image.pop_back();  // the file holds the image alone
+    return image;
+}
+
+std::vector<std::int16_t> wav_samples(const std::vector<std::uint8_t>& wav) {
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) {
+        samples.push_back(static_cast<std::int16_t>(wav[i] | (wav[i + 1] << 8)));
+    }
+    return samples;
+}
+
+// Cycles per second of a sawtooth: upward zero crossings over the range.
+double frequency(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    int crossings = 0;
+    for (std::size_t k = from + 1; k < to; ++k) {
+        crossings += (s[k - 1] < 0 && s[k] >= 0) ? 1 : 0;
+    }
+    return crossings * 44100.0 / static_cast<double>(to - from);
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
+}
+
+TEST_F(RenderAudio, NotesSoundAtTheRightPitchAndTime) {
+    write(dir / "song.mod", two_notes());
+    ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "song.wav").string() + " --ticks " +
+                  (dir / "ticks.tsv").string()),
+              0)
+        << err;
+    const auto wav = read(dir / "song.wav");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(wav[22], 1);                  // mono
+    EXPECT_EQ(le32(wav, 24), 44100u);       // samples per second
+    EXPECT_EQ(wav[34], 16);                 // bits per sample
+    const auto s = wav_samples(wav);
+    // Until the song comes back to its one order entry: 64 rows.
+    ASSERT_EQ(s.size(), static_cast<std::size_t>(64 * row_samples));
+    EXPECT_EQ(le32(wav, 40), s.size() * 2);
+
+    // The first samples, exactly: period 428 gives the step 807,083,520 / 2^32
+    // and the position advances before each byte is read.
+    const auto saw = sawtooth();
+    for (std::uint64_t k = 1; k <= 160; ++k) {
+        const std::uint64_t index = (k * 807083520u) >> 32;
+        ASSERT_EQ(s[k - 1], saw[index] * gain) << "sample " << k - 1;
+    }
+    // 3,546,836 / 428 / 32 = 259.0 cycles per second, an octave higher from row 16.
+    const std::size_t row16 = 16 * row_samples;
+    const std::size_t row32 = 32 * row_samples;
+    EXPECT_NEAR(frequency(s, 0, row16), 258.97, 2.6);
+    EXPECT_NEAR(frequency(s, row16, row32), 517.93, 5.2);
+    // The new note starts on the first sample of row 16: its first byte read
+    // is at the new step's integer part (period 214: step 0.3758).
+    EXPECT_EQ(s[row16], saw[0] * gain);
+    EXPECT_EQ(s[row16 + 2], saw[1] * gain);
+    // C00 on row 32 silences the voice from that row's first sample on.
+    EXPECT_NE(s[row32 - 1], 0);
+    for (std::size_t k = row32; k < s.size(); ++k) {
+        ASSERT_EQ(s[k], 0) << "sample " << k;
+    }
+
+    std::ifstream ticks(dir / "ticks.tsv");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(ticks, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 64u * 6u);
+    EXPECT_EQ(lines[0], "0\t0");
+    EXPECT_EQ(lines[5], "5\t0");
+    EXPECT_EQ(lines[6], "6\t1");
+    EXPECT_EQ(lines[96], "96\t16");
+    EXPECT_EQ(lines[383], "383\t63");
+}
+
+TEST_F(RenderAudio, SecondsGiveTheLength) {
+    write(dir / "song.mod", two_notes());
+    ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "short.wav").string() + " --seconds 2"), 0) << err;
+    EXPECT_EQ(read(dir / "short.wav").size(), 44u + 2u * 88200u);
+    ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "long.wav").string() + " --seconds 12"), 0) << err;
+    EXPECT_EQ(read(dir / "long.wav").size(), 44u + 2u * 12u * 44100u) << "a fixed length plays past the repeat";
+}
+
+TEST_F(RenderAudio, CutShortModuleIsRefusedWithItsReason) {
+    auto image = two_notes();
+    image.resize(image.size() - 10);
+    write(dir / "cut.mod", image);
+    EXPECT_EQ(run((dir / "cut.mod").string() + " " + (dir / "cut.wav").string()), 1);
+    EXPECT_NE(err.find("cut.mod"), std::string::npos) << err;
+    EXPECT_NE(err.find("bytes where"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "cut.wav"));
+    EXPECT_EQ(run((dir / "missing.mod").string() + " " + (dir / "x.wav").string()), 1);
+    EXPECT_NE(err.find("missing.mod"), std::string::npos) << err;
+}
+
+}  // namespace
