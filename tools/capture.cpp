@@ -25,6 +25,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +33,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/output.hpp"
@@ -326,14 +329,14 @@ void show_progress(std::int32_t position) {
                  width - filled, "", clamped, last_position);
 }
 
-bool write_pgm(const std::string& path, const gfx::ScreenBuffer& screen) {
+bool write_pgm(const std::string& path, const std::array<std::uint8_t, gfx::visible_bytes>& picture) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", command_name, path.c_str(), std::strerror(errno));
         return false;
     }
     std::fprintf(file, "P5\n%d %d\n255\n", gfx::screen_width, gfx::visible_rows);
-    bool ok = std::fwrite(screen.data(), 1, gfx::visible_bytes, file) == static_cast<std::size_t>(gfx::visible_bytes);
+    bool ok = std::fwrite(picture.data(), 1, picture.size(), file) == picture.size();
     ok = std::fclose(file) == 0 && ok;
     if (!ok) {
         std::fprintf(stderr, "%s: writing %s failed\n", command_name, path.c_str());
@@ -347,6 +350,94 @@ std::FILE* open_output(const std::string& path, const char* mode) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", command_name, path.c_str(), std::strerror(errno));
     }
     return file;
+}
+
+// The record of the updates: the line in updates.tsv and, with --frames, the
+// PGM file. Hashing a picture byte by byte cannot be split up, and takes about
+// as long as drawing it, so a second thread does this work on copies of the
+// pictures while the show goes on.
+struct UpdateRecord {
+    std::int64_t index;
+    std::int32_t position, frame_time, anim_advance;
+    bool aux;
+    int gain, offset;
+    std::array<std::uint8_t, gfx::visible_bytes> picture;
+};
+
+constexpr std::size_t record_slots = 32;
+
+struct Recorder {
+    std::FILE* updates = nullptr;
+    std::string frames_dir;  // empty: no frames
+    std::vector<UpdateRecord> slots = std::vector<UpdateRecord>(record_slots);
+    std::size_t queued = 0;    // records handed over, ever
+    std::size_t recorded = 0;  // records written, ever
+    bool closing = false;
+    bool failed = false;  // a frame could not be written (said on standard error)
+    std::mutex lock;
+    std::condition_variable has_work, has_room;
+    std::thread worker;
+};
+
+void write_record(Recorder& recorder, const UpdateRecord& r) {
+    std::fprintf(recorder.updates, "%lld\t%d\t%d\t%d\t%s\t%d\t%d\t%016llx\n", static_cast<long long>(r.index),
+                 r.position, r.frame_time, r.anim_advance, r.aux ? "aux" : "main", r.gain, r.offset,
+                 static_cast<unsigned long long>(fnv1a(r.picture.data(), r.picture.size())));
+    if (!recorder.frames_dir.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%05lld.pgm", static_cast<long long>(r.index));
+        if (!write_pgm(recorder.frames_dir + name, r.picture)) {
+            std::lock_guard<std::mutex> hold(recorder.lock);
+            recorder.failed = true;
+        }
+    }
+}
+
+void run_recorder(Recorder& recorder) {
+    while (true) {
+        std::unique_lock<std::mutex> hold(recorder.lock);
+        recorder.has_work.wait(hold, [&] { return recorder.recorded < recorder.queued || recorder.closing; });
+        if (recorder.recorded == recorder.queued) {
+            return;  // closing, and everything written
+        }
+        const UpdateRecord& record = recorder.slots[recorder.recorded % record_slots];
+        hold.unlock();
+        write_record(recorder, record);
+        hold.lock();
+        ++recorder.recorded;
+        recorder.has_room.notify_one();
+    }
+}
+
+// Hands over one update's record; waits while every slot is still in use.
+void queue_record(Recorder& recorder, std::int64_t index, std::int32_t position, const show::FrameClock& clock,
+                  bool aux, int gain, int offset, const gfx::ScreenBuffer& shown) {
+    std::unique_lock<std::mutex> hold(recorder.lock);
+    recorder.has_room.wait(hold, [&] { return recorder.queued - recorder.recorded < record_slots; });
+    UpdateRecord& r = recorder.slots[recorder.queued % record_slots];
+    hold.unlock();
+    r.index = index;
+    r.position = position;
+    r.frame_time = clock.frame_time;
+    r.anim_advance = clock.anim_advance;
+    r.aux = aux;
+    r.gain = gain;
+    r.offset = offset;
+    std::copy_n(shown.begin(), gfx::visible_bytes, r.picture.begin());
+    hold.lock();
+    ++recorder.queued;
+    recorder.has_work.notify_one();
+}
+
+// Writes what is still queued and stops the thread. False when a frame failed.
+bool close_recorder(Recorder& recorder) {
+    {
+        std::lock_guard<std::mutex> hold(recorder.lock);
+        recorder.closing = true;
+    }
+    recorder.has_work.notify_one();
+    recorder.worker.join();
+    return !recorder.failed;
 }
 
 // The show's start-up without media library, window or device: the data,
@@ -472,6 +563,10 @@ int capture_main(int argc, char** argv) {
             return 1;
         }
     }
+    Recorder recorder;
+    recorder.updates = updates;
+    recorder.frames_dir = frames ? frames_dir : std::string();
+    recorder.worker = std::thread(run_recorder, std::ref(recorder));
     const bool progress = isatty(STDERR_FILENO) != 0;
 
     // The start-up wait: the clock starts at the tick that begins the first row.
@@ -520,14 +615,7 @@ int capture_main(int argc, char** argv) {
         presented = &shown;
         gain = show::timeline.palette_gain;
         offset = show::timeline.palette_offset;
-        std::fprintf(updates, "%lld\t%d\t%d\t%d\t%s\t%d\t%d\t%016llx\n", static_cast<long long>(index), position,
-                     clock.frame_time, clock.anim_advance, aux ? "aux" : "main", gain, offset,
-                     static_cast<unsigned long long>(fnv1a(shown.data(), gfx::visible_bytes)));
-        if (frames) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/%05lld.pgm", static_cast<long long>(index));
-            ok = write_pgm(frames_dir + name, shown) && ok;
-        }
+        queue_record(recorder, index, position, clock, aux, gain, offset, shown);
         if (progress && index % 25 == 0) {
             show_progress(position);
         }
@@ -545,6 +633,7 @@ int capture_main(int argc, char** argv) {
     const double wall_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
+    ok = close_recorder(recorder) && ok;
     if (std::fclose(updates) != 0) {
         std::fprintf(stderr, "%s: writing %s failed\n", command_name, updates_path.c_str());
         ok = false;
