@@ -1,10 +1,11 @@
 # make run   installs what is missing, builds, makes data/ if needed, starts the show
 # make test  installs what is missing, builds, runs every test through CTest
+# make stills  remakes the README's stills in docs/ from a capture of the show (needs ffmpeg)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test build configure deps deps-test data clean
+.PHONY: all run test build configure deps deps-test data stills clean
 
 all: build
 
@@ -31,6 +32,9 @@ run: deps build data
 
 test: deps deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+stills: build data
+	bash docs/make-stills.sh $(BUILD) data
 
 clean:
 	rm -rf $(BUILD)
