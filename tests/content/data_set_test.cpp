@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
@@ -69,33 +74,58 @@ int run_tool(const std::string& args, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// One directory per test process: CTest runs the tests of this file as
+// separate processes, possibly at the same time.
 fs::path fresh_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("molvaren_content_" + name);
+    const fs::path dir = fs::temp_directory_path() / ("molvaren_content_" + std::to_string(getpid()) + "_" + name);
     fs::remove_all(dir);
     return dir;
 }
 
+// The data set made by the tool, shared by the test processes of one build:
+// the first process makes it under a lock, the others wait and reuse it. It
+// is made again when the tool or the score is newer than the set.
 class DataSet : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        first = fresh_dir("first");
-        second = fresh_dir("second");
-        std::string output;
-        first_status = run_tool("make-data '" + first.string() + "'", output);
-        first_output = output;
-        second_status = run_tool("make-data '" + second.string() + "'", output);
+        const fs::path base = fs::path(MOLVAREN_BINARY_DIR) / "tests" / "content-data";
+        fs::create_directories(base);
+        first = base / "data";
+        const int lock = open((base / "lock").c_str(), O_CREAT | O_RDWR, 0644);
+        if (lock >= 0) flock(lock, LOCK_EX);
+        const std::string stamp = source_stamp();
+        const fs::path stamp_file = base / "made-from";
+        std::string made_from;
+        std::getline(std::ifstream(stamp_file), made_from);
+        if (made_from != stamp || !fs::exists(first)) {
+            fs::remove(stamp_file);
+            fs::remove_all(first);
+            first_status = run_tool("make-data '" + first.string() + "'", first_output);
+            if (first_status == 0) std::ofstream(stamp_file) << stamp << "\n";
+        } else {
+            first_status = 0;
+        }
+        if (lock >= 0) close(lock);  // releases the lock
     }
-    void SetUp() override {
-        ASSERT_EQ(first_status, 0) << tool << " make-data failed:\n" << first_output;
-        ASSERT_EQ(second_status, 0) << "the second make-data run failed";
+    void SetUp() override { ASSERT_EQ(first_status, 0) << tool << " make-data failed:\n" << first_output; }
+
+    // The modification times of the tool and the score the set was made from.
+    static std::string source_stamp() {
+        std::error_code ec;
+        const auto t = fs::last_write_time(tool, ec).time_since_epoch().count();
+        const auto s = fs::last_write_time(fs::path(MOLVAREN_SOURCE_DIR) / "tools/content/score.txt", ec)
+                           .time_since_epoch()
+                           .count();
+        return std::to_string(t) + " " + std::to_string(s);
     }
-    static fs::path first, second;
-    static int first_status, second_status;
+
+    static fs::path first;
+    static int first_status;
     static std::string first_output;
 };
 
-fs::path DataSet::first, DataSet::second;
-int DataSet::first_status = -1, DataSet::second_status = -1;
+fs::path DataSet::first;
+int DataSet::first_status = -1;
 std::string DataSet::first_output;
 
 std::uint32_t word(const Bytes& b, std::size_t at) { return (std::uint32_t{b[at]} << 8) | b[at + 1]; }
@@ -121,12 +151,16 @@ TEST_F(DataSet, ElevenFilesWithTheirExactSizes) {
 }
 
 TEST_F(DataSet, TwoRunsGiveTheSameBytes) {
+    const fs::path second = fresh_dir("second");
+    std::string output;
+    ASSERT_EQ(run_tool("make-data '" + second.string() + "'", output), 0) << output;
     for (const Expected& f : files) {
         const Bytes a = read_file(first / f.name), b = read_file(second / f.name);
         ASSERT_EQ(a.size(), b.size()) << f.name;
         const auto diff = std::mismatch(a.begin(), a.end(), b.begin());
         EXPECT_TRUE(diff.first == a.end()) << f.name << " differs at byte " << (diff.first - a.begin());
     }
+    fs::remove_all(second);
 }
 
 // What the song does, played through the show's player and mixer.
@@ -310,6 +344,7 @@ TEST(MakeData, ReportsScoreErrorsWithTheirLine) {
         EXPECT_NE(output.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in:\n" << output;
         EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written from a bad score";
     }
+    fs::remove_all(dir);
 }
 
 }  // namespace
