@@ -216,14 +216,25 @@ TEST_F(DataSet, TheModulePassesTheLoadersChecksAsFourChannelMK) {
     ASSERT_GE(module.size(), 1084u);
     EXPECT_EQ(std::string(module.begin() + 1080, module.begin() + 1084), "M.K.");
     EXPECT_GE(module[950], 26) << "the order list must reach entry 25";
+    std::size_t highest = 0;
+    for (std::size_t i = 0; i < 128; ++i) highest = std::max<std::size_t>(highest, module[952 + i]);
+    std::size_t data = 1084 + (highest + 1) * 1024;
     for (int k = 1; k <= 31; ++k) {
         const std::size_t header = 20 + 30 * static_cast<std::size_t>(k - 1);
         const std::uint32_t length = 2 * word(module, header + 22);
         const std::uint32_t loop_start = 2 * word(module, header + 26), loop_length = 2 * word(module, header + 28);
+        if (length == 0) continue;
+        ASSERT_LE(data + length, module.size());
+        // A finished one-shot voice stays parked on byte 0: it must be silence.
+        EXPECT_EQ(module[data], 0) << "sample " << k;
         if (loop_length > 2) {
-            // The mixer reads up to loop start + loop length inclusive.
-            EXPECT_LT(loop_start + loop_length, length) << "sample " << k;
+            // The mixer plays loop start + 1 .. loop start + loop length
+            // inclusive, so that last byte lies inside the sample and repeats
+            // the loop's first: the loop closes without a click.
+            ASSERT_LT(loop_start + loop_length, length) << "sample " << k;
+            EXPECT_EQ(module[data + loop_start + loop_length], module[data + loop_start]) << "sample " << k;
         }
+        data += length;
     }
 }
 
