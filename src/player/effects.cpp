@@ -10,11 +10,12 @@ namespace player {
 
 namespace {
 
-constexpr int last_note = 83;       // notes 0..83; 84 in a cell means no note
-constexpr int volume_max = 64;      // the slides keep volume in 0..64
-constexpr int vibrato_divisor = 127;  // wave x depth / 127, not / 128
+constexpr int last_note = 83;      // notes 0..83; 84 in a cell means no note
+constexpr int volume_max = 64;     // the slides keep volume in 0..64
+constexpr int wave_divisor = 127;  // vibrato and tremolo: wave x depth / 127, not / 128
+constexpr int wave_mask = 63;      // waveform positions 0..63
 constexpr int last_row = 63;
-constexpr int panning_shift = 4;    // default_pan 0..15 -> voice panning 0..240
+constexpr int panning_shift = 4;   // default_pan 0..15 -> voice panning 0..240
 
 void send_period(int period) { audio::sound_driver.voice_period(period); }
 void send_volume(int volume) { audio::sound_driver.voice_volume(volume); }
@@ -89,9 +90,9 @@ void tone_portamento(int c, int p) {
 }
 
 void vibrato_step(int c) {
-    const int d = state.vibrato_wave[state.vib_pos[c]] * state.vib_depth[c] / vibrato_divisor;
+    const int d = state.vibrato_wave[state.vib_pos[c]] * state.vib_depth[c] / wave_divisor;
     send_period(state.period[c] + d);
-    state.vib_pos[c] = (state.vib_pos[c] + state.vib_speed[c]) & 63;
+    state.vib_pos[c] = (state.vib_pos[c] + state.vib_speed[c]) & wave_mask;
 }
 
 void vibrato(int c, int p) {
@@ -134,8 +135,8 @@ void tremolo(int c, int p) {
     if (high(p) != 0) {
         state.trem_speed[c] = high(p);
     }
-    const int v = state.volume[c] + state.tremolo_wave[state.trem_pos[c]] * state.trem_depth[c] / vibrato_divisor;
-    state.trem_pos[c] = (state.trem_pos[c] + state.trem_speed[c]) & 63;
+    const int v = state.volume[c] + state.tremolo_wave[state.trem_pos[c]] * state.trem_depth[c] / wave_divisor;
+    state.trem_pos[c] = (state.trem_pos[c] + state.trem_speed[c]) & wave_mask;
     send_volume(std::clamp(v, 0, volume_max));
 }
 
