@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A whole show in three seconds: a small data set whose song passes through
+# every scene of the score and reaches position 2548 after 148 ticks. The
+# capture must end there, and the real show, run headless with SDL's dummy
+# drivers, must play it through every scene and end by itself with status 0,
+# no sooner than the song allows.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$2
+source "$source_dir/tests/scripts/lib/data_set.bash"
+show="$build/molvaren"
+tool="$build/molvaren-tool"
+for program in "$show" "$tool"; do
+    [ -x "$program" ] || { echo "FAIL: $program has not been built" >&2; exit 1; }
+done
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# cell SAMPLE PERIOD EFFECT PARAM: one four-byte pattern cell.
+cell() {
+    local sample=$1 period=$2 effect=$3 param=$4
+    printf "\\$(printf '%03o' $(((sample & 0xF0) | (period >> 8))))"
+    printf "\\$(printf '%03o' $((period & 0xFF)))"
+    printf "\\$(printf '%03o' $((((sample & 0x0F) << 4) | effect)))"
+    printf "\\$(printf '%03o' "$param")"
+}
+
+# Orders 0-24 play pattern 0: row 0 at speed 2 (F02), row 1 breaks to the next
+# order (D00), so each order lasts four ticks. Order 25 plays pattern 1 at
+# speed 1 (F01): row 48, position 2548, begins at tick 100 + 48 = 148.
+make_short_module() {
+    {
+        bytes 20 0                       # title
+        bytes 22 0                       # sample 1: name
+        word_be 16                       #   length in words (32 bytes)
+        printf '\000\100'                #   finetune 0, volume 64
+        word_be 0                        #   loop start
+        word_be 16                       #   loop length in words
+        bytes $((30 * 30)) 0             # samples 2..31 unused
+        printf '\032\177'                # song length 26, restart byte 127
+        bytes 25 0                       # orders 0-24: pattern 0
+        printf '\001'                    # order 25: pattern 1
+        bytes $((128 - 26)) 0
+        printf 'M.K.'
+        # Pattern 0.
+        cell 1 428 0 0; cell 0 0 15 2; bytes 8 0
+        cell 0 0 0 0; cell 0 0 13 0; bytes 8 0
+        bytes $((1024 - 32)) 0
+        # Pattern 1.
+        cell 1 214 0 0; cell 0 0 15 1; bytes 8 0
+        bytes $((1024 - 16)) 0
+        # Sample 1: a square wave.
+        bytes 16 64
+        bytes 16 192
+    } >"$1"
+}
+
+make_data_set "$work"
+make_short_module "$work/data/tehas2.mod"
+
+# The capture: 74 updates, the last at position 2548 and frame time 148.
+if ! "$tool" capture "$work/data" "$work/capture" 2>"$work/capture.err"; then
+    fail "capture: $(cat "$work/capture.err")"
+else
+    last=$(tail -n 1 "$work/capture/updates.tsv" | cut -f 1-3)
+    [ "$last" = "$(printf '73\t2548\t148')" ] || fail "capture's last update is '$last', expected 73, 2548, 148"
+    ranges=$(awk -F'\t' 'BEGIN { n = split("0 348 400 600 800 1200 1400 1600 2000 2400 2548", starts, " ") }
+        NR > 1 {
+            r = 0
+            for (i = 1; i <= n; i++) if ($2 >= starts[i]) r = starts[i]
+            if (NR == 2 || r != last) { printf "%s%d", sep, r; sep = " "; last = r }
+        }' "$work/capture/updates.tsv")
+    [ "$ranges" = "0 348 400 600 800 1200 1400 1600 2000 2400 2548" ] || fail "capture's scenes in order: $ranges"
+fi
+
+# The real show, headless, to its end.
+start=$(date +%s%N)
+(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$show" >"$work/out" 2>"$work/err") &
+pid=$!
+wait_for_exit "$pid" 30
+pid=
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+if [ "$exit_status" = timeout ]; then
+    fail "the show did not end by itself within 30 s; stderr: $(cat "$work/err")"
+elif [ "$exit_status" != 0 ]; then
+    fail "the show ended with status $exit_status; stderr: $(cat "$work/err")"
+elif [ "$elapsed_ms" -lt 2900 ]; then
+    fail "the show ended after $elapsed_ms ms, before its song reached the end (2.96 s)"
+fi
+[ -s "$work/out" ] && fail "unexpected standard output: $(cat "$work/out")"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "ok: capture and the real show both play the short show through every scene to its end"
