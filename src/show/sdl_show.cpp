@@ -3,9 +3,11 @@
 // computes (presentation, ramps, clock, input rule) lives in present.cpp.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 
 #include "audio/sdl_audio.hpp"

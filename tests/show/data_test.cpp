@@ -36,6 +36,7 @@ TEST(LoadFile, HoldsTheExactBytesWithAZeroAfterThem) {
     EXPECT_EQ(block.bytes[0], 1);
     EXPECT_EQ(block.bytes[3], 255);
     EXPECT_EQ(block.bytes[4], 0);
+    std::free(block.bytes);
 }
 
 TEST(LoadFile, MissingFileFailsAndLeavesTheBlock) {
