@@ -1,6 +1,7 @@
 #include "audio/mixer.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "audio/voices.hpp"
 
@@ -10,19 +11,117 @@ namespace {
 
 constexpr std::uint32_t gain_divisor = 8064;  // volume 64 x master 64 gives gain 129
 constexpr std::uint32_t gain_scale = 255;
+constexpr int group_size = 4;  // voices mixed together in one pass over the block
 
-// The voice's position and step as one unsigned 32.32 number each: adding the
+// A voice's position and step as one unsigned 32.32 number each: adding the
 // two 64-bit values is the fraction add with its carry into the integer word.
 std::uint64_t fixed(std::uint32_t integer, std::uint32_t fraction) {
     return (std::uint64_t{integer} << 32) | fraction;
 }
 
-// Steps that keep the position's integer part below `bound`, starting at `pos`.
+// The first position (32.32) at which the voice has passed its end: beyond
+// loop_end for a looping voice, at length or beyond for a one-shot voice.
+std::uint64_t end_bound(const Voice& voice) {
+    if (voice.looping == 0) {
+        return std::uint64_t{voice.length} << 32;
+    }
+    if (voice.loop_end == std::numeric_limits<std::uint32_t>::max()) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return (std::uint64_t{voice.loop_end} + 1) << 32;
+}
+
+// Steps from `pos` that keep the position below `bound`.
 std::uint64_t steps_below(std::uint64_t pos, std::uint64_t step, std::uint64_t bound) {
+    if (step == 0) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
     if (pos >= bound) {
         return 0;
     }
     return (bound - 1 - pos) / step;
+}
+
+// Mixes G voices in one pass, each output sample summed in a register. The
+// block is cut into stretches in which no voice of the group can reach its
+// end, so the inner loop needs no end check; the one sample at which some
+// voice would pass its end runs the full rule for every voice of the group.
+// The first group of a block stores its sums, later groups add theirs.
+template <int G, bool first>
+void mix_group(Voice* const* group, const std::int32_t* gains, std::int32_t* acc, std::size_t n) {
+    std::uint64_t pos[G];
+    std::uint64_t step[G];
+    std::uint64_t bound[G];
+    const std::int8_t* data[G];
+    for (int g = 0; g < G; ++g) {
+        pos[g] = fixed(group[g]->pos_int, group[g]->pos_frac);
+        step[g] = fixed(group[g]->step_int, group[g]->step_frac);
+        bound[g] = end_bound(*group[g]);
+        data[g] = group[g]->data;
+    }
+    std::size_t k = 0;
+    while (k < n) {
+        std::uint64_t run = n - k;
+        for (int g = 0; g < G; ++g) {
+            run = std::min(run, steps_below(pos[g], step[g], bound[g]));
+        }
+        std::int32_t* out = acc + k;
+        for (std::size_t j = 0; j < run; ++j) {
+            std::int32_t sum = 0;
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) {
+                // The position advances before the byte is read.
+                pos[g] += step[g];
+                sum += static_cast<std::int32_t>(data[g][pos[g] >> 32]) * gains[g];
+            }
+            if constexpr (first) {
+                out[j] = sum;
+            } else {
+                out[j] += sum;
+            }
+        }
+        k += static_cast<std::size_t>(run);
+        if (k == n) {
+            break;
+        }
+        std::int32_t sum = 0;
+        for (int g = 0; g < G; ++g) {
+            pos[g] += step[g];
+            if (pos[g] >= bound[g]) {
+                if (group[g]->looping != 0) {
+                    // Back to loop_start + 1; how far it overshot is dropped.
+                    pos[g] = fixed(group[g]->loop_start + 1, static_cast<std::uint32_t>(pos[g]));
+                } else {
+                    // A one-shot sample ends: position 0, step 0 (the fraction stays).
+                    pos[g] = fixed(0, static_cast<std::uint32_t>(pos[g]));
+                    step[g] = 0;
+                }
+            }
+            sum += static_cast<std::int32_t>(data[g][pos[g] >> 32]) * gains[g];
+        }
+        if constexpr (first) {
+            acc[k] = sum;
+        } else {
+            acc[k] += sum;
+        }
+        ++k;
+    }
+    for (int g = 0; g < G; ++g) {
+        group[g]->pos_int = static_cast<std::uint32_t>(pos[g] >> 32);
+        group[g]->pos_frac = static_cast<std::uint32_t>(pos[g]);
+        group[g]->step_int = static_cast<std::uint32_t>(step[g] >> 32);
+        group[g]->step_frac = static_cast<std::uint32_t>(step[g]);
+    }
+}
+
+template <bool first>
+void mix_some(Voice* const* group, const std::int32_t* gains, int count, std::int32_t* acc, std::size_t n) {
+    switch (count) {
+    case 1: mix_group<1, first>(group, gains, acc, n); break;
+    case 2: mix_group<2, first>(group, gains, acc, n); break;
+    case 3: mix_group<3, first>(group, gains, acc, n); break;
+    default: mix_group<4, first>(group, gains, acc, n); break;
+    }
 }
 
 void clip_s16(std::span<std::int16_t> out) {
@@ -35,43 +134,8 @@ void clip_s16(std::span<std::int16_t> out) {
 }  // namespace
 
 void mix_voice(Voice& voice, std::size_t n, std::int32_t gain) {
-    std::int32_t* acc = mixer.mix_accumulator.data();
-    const std::int8_t* data = voice.data;
-    std::uint64_t pos = fixed(voice.pos_int, voice.pos_frac);
-    std::uint64_t step = fixed(voice.step_int, voice.step_frac);
-    // Whole stretches that cannot reach the end run without the end check;
-    // only the step that crosses it takes the slow path.
-    const std::uint64_t bound =
-        voice.looping != 0 ? (std::uint64_t{voice.loop_end} + 1) << 32 : std::uint64_t{voice.length} << 32;
-    std::size_t k = 0;
-    while (k < n) {
-        std::size_t run = n - k;
-        if (step != 0) {
-            run = static_cast<std::size_t>(std::min<std::uint64_t>(run, steps_below(pos, step, bound)));
-        }
-        std::int32_t* target = acc + k;
-        for (std::size_t j = 0; j < run; ++j) {
-            pos += step;
-            target[j] += static_cast<std::int32_t>(data[pos >> 32]) * gain;
-        }
-        k += run;
-        if (k == n) {
-            break;
-        }
-        pos += step;
-        if (voice.looping != 0) {
-            pos = fixed(voice.loop_start + 1, static_cast<std::uint32_t>(pos));
-        } else {
-            pos = fixed(0, static_cast<std::uint32_t>(pos));
-            step = 0;
-        }
-        acc[k] += static_cast<std::int32_t>(data[pos >> 32]) * gain;
-        ++k;
-    }
-    voice.pos_int = static_cast<std::uint32_t>(pos >> 32);
-    voice.pos_frac = static_cast<std::uint32_t>(pos);
-    voice.step_int = static_cast<std::uint32_t>(step >> 32);
-    voice.step_frac = static_cast<std::uint32_t>(step);
+    Voice* group[1] = {&voice};
+    mix_group<1, false>(group, &gain, mixer.mix_accumulator.data(), n);
 }
 
 void mix_block(std::span<std::int16_t> out) {
@@ -79,22 +143,37 @@ void mix_block(std::span<std::int16_t> out) {
     for (std::size_t i = 0; i < count; ++i) {
         sync_voice(voices.mix_bank[i], voices.request_bank[i]);
     }
-    for (std::size_t done = 0; done < out.size() || done == 0; done += mix_block_limit) {
+    // The voices that sound, with their gains, computed once per block. A
+    // voice of length 0 or volume 0 is skipped whole: its position stays.
+    std::array<Voice*, voice_slots> active{};
+    std::array<std::int32_t, voice_slots> gains{};
+    int active_count = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Voice& voice = voices.mix_bank[i];
+        if (voice.length == 0 || voice.volume == 0 || voice.data == nullptr) {
+            continue;
+        }
+        const std::uint32_t gain = static_cast<std::uint32_t>(voice.volume) *
+                                   static_cast<std::uint32_t>(voices.master_volume) * gain_scale / gain_divisor;
+        active[static_cast<std::size_t>(active_count)] = &voice;
+        gains[static_cast<std::size_t>(active_count)] = static_cast<std::int32_t>(gain);
+        ++active_count;
+    }
+    std::int32_t* acc = mixer.mix_accumulator.data();
+    for (std::size_t done = 0; done < out.size(); done += mix_block_limit) {
         const std::span<std::int16_t> piece = out.subspan(done, std::min(mix_block_limit, out.size() - done));
-        std::fill_n(mixer.mix_accumulator.begin(), piece.size(), 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            Voice& voice = voices.mix_bank[i];
-            if (voice.length == 0 || voice.volume == 0 || voice.data == nullptr) {
-                continue;
+        if (active_count == 0) {
+            std::fill_n(acc, piece.size(), 0);
+        }
+        for (int g = 0; g < active_count; g += group_size) {
+            const int size = std::min(group_size, active_count - g);
+            if (g == 0) {
+                mix_some<true>(&active[static_cast<std::size_t>(g)], &gains[static_cast<std::size_t>(g)], size, acc, piece.size());
+            } else {
+                mix_some<false>(&active[static_cast<std::size_t>(g)], &gains[static_cast<std::size_t>(g)], size, acc, piece.size());
             }
-            const std::uint32_t gain = static_cast<std::uint32_t>(voice.volume) *
-                                       static_cast<std::uint32_t>(voices.master_volume) * gain_scale / gain_divisor;
-            mix_voice(voice, piece.size(), static_cast<std::int32_t>(gain));
         }
         clip_s16(piece);
-        if (out.empty()) {
-            break;
-        }
     }
 }
 

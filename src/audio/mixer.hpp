@@ -23,7 +23,8 @@ inline Mixer mixer{};
 // stays. Blocks longer than the accumulator are mixed in pieces, synced once.
 void mix_block(std::span<std::int16_t> out);
 
-// Mixes n samples of one voice into the accumulator with an integer gain.
+// Mixes n samples of one voice into (adding to) the accumulator with an
+// integer gain.
 // The position advances before each byte is read; a looping voice that
 // passes loop_end lands on loop_start + 1 (the overshoot is dropped), a
 // one-shot voice that reaches its length stops at position 0 with step 0.

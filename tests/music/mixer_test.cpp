@@ -150,3 +150,49 @@ TEST_F(Mixer, GainFollowsVolumeTimesMasterVolume) {
 }
 
 }  // namespace
+
+namespace {
+
+// Voices are mixed in groups; the sum must not depend on which voices share
+// a group or on where one of them reaches its end.
+TEST_F(Mixer, VoicesTogetherSoundAsTheSumOfEachAlone) {
+    std::array<std::int8_t, 301> data{};
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::int8_t>(static_cast<int>(i * 13 % 61) - 30);
+    }
+    audio::register_sample(1, data.data(), 300, 10, 40, 1);   // short loop
+    audio::register_sample(2, data.data(), 300, 0, 0, 0);     // one-shot
+    audio::register_sample(3, data.data(), 300, 100, 300, 1);  // loop to the end
+    struct {
+        int slot, period, offset;
+    } setups[] = {{1, 113, 0}, {2, 214, 250}, {3, 428, 5}, {1, 27, 30}, {2, 1712, 0}, {3, 856, 290}, {2, 95, 0}};
+    const int count = static_cast<int>(std::size(setups));
+    audio::set_voice_count(count);
+    auto start_all = [&](int only) {
+        audio::reset_voices(44100);
+        audio::set_voice_count(count);
+        for (int i = 0; i < count; ++i) {
+            const auto& s = setups[i];
+            audio::select_voice(i);
+            audio::voice_sample(s.slot);
+            audio::voice_volume(only < 0 || only == i ? 8 : 0);
+            audio::voice_period(s.period);
+            audio::voice_offset(static_cast<std::uint32_t>(s.offset));
+        }
+    };
+    std::vector<std::int32_t> sum(3000, 0);
+    for (int i = 0; i < count; ++i) {
+        start_all(i);
+        const auto alone = mix(3000);
+        for (std::size_t k = 0; k < sum.size(); ++k) {
+            sum[k] += alone[k];
+        }
+    }
+    start_all(-1);
+    const auto together = mix(3000);
+    for (std::size_t k = 0; k < sum.size(); ++k) {
+        ASSERT_EQ(together[k], sum[k]) << "sample " << k;
+    }
+}
+
+}  // namespace
