@@ -6,7 +6,7 @@
 # failed file on standard error naming it, no window, status 1.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source_dir=$2
+source_dir=$(cd "$2" && pwd)
 source "$source_dir/tests/scripts/lib/data_set.bash"
 show="$build/molvaren"
 [ -x "$show" ] || { echo "FAIL: $show has not been built" >&2; exit 1; }

@@ -7,7 +7,7 @@
 # mouse click. Skipped (77) where Xvfb or its tools are missing.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-source_dir=$2
+source_dir=$(cd "$2" && pwd)
 source "$source_dir/tests/scripts/lib/data_set.bash"
 show="$build/molvaren"
 [ -x "$show" ] || { echo "FAIL: $show has not been built" >&2; exit 1; }
@@ -18,6 +18,12 @@ for tool in Xvfb xauth xdpyinfo xwininfo xdotool import-im6.q16 convert-im6.q16;
         exit 77
     fi
 done
+
+# With the sanitizers built in, leave out the leak check here: the X11 and
+# D-Bus libraries the media library loads for a real window leave small
+# blocks behind, some in libraries already unloaded at exit. The headless test
+# runs the show itself under the leak check.
+export LSAN_OPTIONS="detect_leaks=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
 xvfb_pid=
