@@ -61,10 +61,13 @@ int play_main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const bool terminal = isatty(STDOUT_FILENO) != 0;
     while (!stop_requested.load()) {
+        // order x 100 + row; a jump shows order -1, row 63 (-37) for a moment.
         const std::int32_t position = player::pt_position();
+        const std::int32_t order = (position < 0 ? position - 99 : position) / 100;
+        const std::int32_t row = position - order * 100;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const int minutes = static_cast<int>(seconds) / 60;
-        std::printf("%sorder %3d  row %2d  %3d:%04.1f%s", terminal ? "\r" : "", position / 100, position % 100,
+        std::printf("%sorder %3d  row %2d  %3d:%04.1f%s", terminal ? "\r" : "", order, row,
                     minutes, seconds - 60.0 * minutes, terminal ? "   " : "\n");
         std::fflush(stdout);
         std::this_thread::sleep_for(terminal ? refresh_interval : std::chrono::milliseconds(1000));
