@@ -2,9 +2,11 @@
 # Opens the real show window on a virtual X display (Xvfb) with a small data
 # set of our own, checks the window's caption and size, takes screenshots
 # until the picture is the expected frame (black bars, doubled pixels, second
-# rows at half the index, exact grey levels), checks that other keys leave
-# the show running, and ends it with Escape and, in a second run, with a
-# mouse click. Skipped (77) where Xvfb or its tools are missing.
+# rows at half the index, exact grey levels under the plain ramp and, in a
+# second run, under the contrast ramp the scene timeline switches to), checks
+# that other keys leave the show running, and ends it with Escape and, in the
+# second run, with a mouse click. Skipped (77) where Xvfb or its tools are
+# missing.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -71,42 +73,52 @@ if ! start_xvfb; then
     exit 1
 fi
 
-make_data_set "$work"
+make_data_set "$work/plain"
+make_data_set "$work/contrast" contrast
 
-# The window's expected pixels as raw RGB: 48 black rows, then each picture row
-# twice, its pixels doubled, the second time at half the index, then 48 black
-# rows. Under the plain ramp an index is its own grey level. The picture is
-# the final picture of the data set: pixel (x, y) = (x + y) mod 256.
-perl -e '
-    my $black = "\0" x (640 * 3);
-    print $black for 1 .. 48;
-    for my $y (0 .. 191) {
-        my @v = map { (($_ >> 1) + $y) % 256 } 0 .. 639;
-        print pack("C*", map { ($_) x 3 } @v);
-        print pack("C*", map { ($_ >> 1) x 3 } @v);
-    }
-    print $black for 1 .. 48;
-' >"$work/expected.rgb"
+# expected_frame GAIN OFFSET: the window's expected pixels as raw RGB under
+# the grey ramp level = index * GAIN - OFFSET (clamped): 48 black rows, then
+# each picture row twice, its pixels doubled, the second time at half the
+# index, then 48 black rows. The picture is the data set's final picture:
+# pixel (x, y) = (x + y) mod 256.
+expected_frame() {
+    perl -e '
+        my ($gain, $offset) = @ARGV;
+        my @level = map { my $l = $_ * $gain - $offset; $l < 0 ? 0 : $l > 255 ? 255 : $l } 0 .. 255;
+        my $black = "\0" x (640 * 3);
+        print $black for 1 .. 48;
+        for my $y (0 .. 191) {
+            my @v = map { (($_ >> 1) + $y) % 256 } 0 .. 639;
+            print pack("C*", map { ($level[$_]) x 3 } @v);
+            print pack("C*", map { ($level[$_ >> 1]) x 3 } @v);
+        }
+        print $black for 1 .. 48;
+    ' "$1" "$2"
+}
+expected_frame 1 0 >"$work/plain.rgb"
+expected_frame 16 1920 >"$work/contrast.rgb"
 
-# describe_difference ACTUAL: the first pixel where ACTUAL differs from the
-# expected frame, with both values.
+# describe_difference ACTUAL EXPECTED: the first pixel where the two frames
+# differ, with both values.
 describe_difference() {
     local byte
-    byte=$(cmp "$1" "$work/expected.rgb" 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p')
+    byte=$(cmp "$1" "$2" 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p')
     [ -n "$byte" ] || { echo "sizes differ: $(stat -c %s "$1") bytes"; return; }
     local pixel=$(((byte - 1) / 3))
     local x=$((pixel % 640)) y=$((pixel / 640))
     echo "first difference at window pixel ($x, $y):" \
         "actual $(od -An -tu1 -j $((pixel * 3)) -N3 "$1" | xargs)," \
-        "expected $(od -An -tu1 -j $((pixel * 3)) -N3 "$work/expected.rgb" | xargs)"
+        "expected $(od -An -tu1 -j $((pixel * 3)) -N3 "$2" | xargs)"
 }
 
-# run_show HOW: starts the show, checks the window and its picture, sends
-# keys that must be ignored, then ends the show with HOW (escape or click)
-# and expects status 0.
+# run_show RAMP HOW: starts the show on the data set that ends under RAMP
+# (plain or contrast), checks the window and its picture, sends keys that
+# must be ignored, then ends the show with HOW (escape or click) and expects
+# status 0.
 run_show() {
-    local how=$1
-    (cd "$work" && SDL_AUDIODRIVER=dummy exec "$show" >"$work/out" 2>"$work/err") &
+    local ramp=$1 how=$2
+    local expected="$work/$ramp.rgb"
+    (cd "$work/$ramp" && SDL_AUDIODRIVER=dummy exec "$show" >"$work/out" 2>"$work/err") &
     show_pid=$!
     local id
     id=$(timeout 15 xdotool search --sync --onlyvisible --name '^Molvaren by Zon & Quendrell$' | head -1) || true
@@ -121,21 +133,21 @@ run_show() {
     geometry=$(xwininfo -id "$id" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
     [ "$geometry" = "640x480" ] || fail "$how: window is $geometry, expected 640x480"
 
-    # The song jumps to the final picture within a fraction of a second.
+    # The song reaches the final picture within a fraction of a second.
     local i matched=no
     for ((i = 0; i < 40; i++)); do
         import-im6.q16 -window "$id" "$work/shot.png" 2>/dev/null || true
         convert-im6.q16 "$work/shot.png" -depth 8 "rgb:$work/shot.rgb" 2>/dev/null || true
-        if cmp -s "$work/shot.rgb" "$work/expected.rgb"; then
+        if cmp -s "$work/shot.rgb" "$expected"; then
             matched=yes
             break
         fi
         sleep 0.25
     done
     if [ "$matched" = no ]; then
-        cp "$work/shot.png" "$build/show_xvfb_actual.png" 2>/dev/null || true
-        fail "$how: the window never showed the expected frame;" \
-            "$(describe_difference "$work/shot.rgb") (last screenshot: $build/show_xvfb_actual.png)"
+        cp "$work/shot.png" "$build/show_xvfb_$ramp.png" 2>/dev/null || true
+        fail "$how: the window never showed the expected frame under the $ramp ramp;" \
+            "$(describe_difference "$work/shot.rgb" "$expected") (last screenshot: $build/show_xvfb_$ramp.png)"
     fi
 
     # Other keys, key and button releases and mouse motion leave the show
@@ -154,8 +166,8 @@ run_show() {
     [ "$exit_status" = 0 ] || fail "$how: status $exit_status, expected 0; stderr: $(cat "$work/err")"
 }
 
-run_show escape
-run_show click
+run_show plain escape
+run_show contrast click
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: the window shows the frame as expected and ends on Escape and on a click"

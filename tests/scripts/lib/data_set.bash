@@ -11,14 +11,18 @@ word_be() {
     printf "\\$(printf '%03o' $(($1 >> 8)))\\$(printf '%03o' $(($1 & 255)))"
 }
 
-# make_module FILE: a four-channel "M.K." module of two patterns. Order 0
+# make_module FILE [contrast]: a four-channel "M.K." module of three
+# patterns that reaches the final picture at once and stays there. Order 0
 # plays pattern 0: row 0 (position 0, which releases the show's start-up
-# wait) starts a short looping sample, row 1 jumps to order 24 (effect B,
-# parameter 0x18). Order 24 plays pattern 1 with a note on row 0, and the
-# song's restart entry is 24, so from then on the position stays within
-# 2400-2463: the final picture, for as long as the show runs.
+# wait) starts a short looping sample, row 1 jumps (effect B) to order 24.
+# Order 24 plays pattern 1, a note on row 0, and the song's restart entry is
+# 24, so from then on the position stays within 2400-2463 for as long as the
+# show runs. With "contrast", row 1 of order 0 jumps to order 8 instead:
+# position 800 switches the palette to the contrast ramp, and row 1 of order 8
+# (pattern 2) jumps on to order 24, so the final picture shows under that ramp.
 make_module() {
-    local file=$1
+    local file=$1 first_jump='\030'
+    [ "${2:-}" = contrast ] && first_jump='\010'
     {
         bytes 20 0                       # title
         bytes 22 0                       # sample 1: name
@@ -28,18 +32,24 @@ make_module() {
         word_be 16                       #   loop length in words
         bytes $((30 * 30)) 0             # samples 2..31 unused
         printf '\031\030'                # song length 25, restart entry 24
-        printf '\000'                    # order list: pattern 0, then pattern 1
-        bytes 127 1
+        printf '\000'                    # order list: 0, then 1 everywhere but entry 8
+        bytes 7 1
+        printf '\002'
+        bytes 119 1
         printf 'M.K.'
         # Pattern 0. Row 0: channel 0 plays sample 1 at period 428.
         printf '\001\254\020\000'
         bytes 12 0
-        # Row 1: channel 1 jumps to order 24.
-        printf '\000\000\000\000\000\000\013\030'
+        # Row 1: channel 1 jumps.
+        printf "\\000\\000\\000\\000\\000\\000\\013$first_jump"
         bytes $((1024 - 24)) 0
         # Pattern 1. Row 0: channel 0 plays sample 1 at period 428.
         printf '\001\254\020\000'
         bytes $((1024 - 4)) 0
+        # Pattern 2. Row 1: channel 1 jumps to order 24.
+        bytes 16 0
+        printf '\000\000\000\000\000\000\013\030'
+        bytes $((1024 - 24)) 0
         # Sample 1: a square wave.
         bytes 16 64
         bytes 16 192
@@ -52,12 +62,13 @@ make_final_picture() {
     perl -e 'for $y (0..191) { print pack("C*", map { ($_ + $y) % 256 } 0..319) }' > "$1"
 }
 
-# make_data_set DIR: DIR/data with the eleven files, each exactly the size
-# its layout implies. The animations are black.
+# make_data_set DIR [contrast]: DIR/data with the eleven files, each exactly
+# the size its layout implies. The animations are black; the module is
+# make_module's.
 make_data_set() {
     local data="$1/data"
     mkdir -p "$data"
-    make_module "$data/tehas2.mod"
+    make_module "$data/tehas2.mod" "${2:-}"
     local name
     for name in dd onnettomuus; do bytes 640000 0 > "$data/$name.raw"; done
     for name in na_eka na_toka paa siunaus ukko; do bytes 320000 0 > "$data/$name.raw"; done
