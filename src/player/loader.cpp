@@ -161,6 +161,12 @@ int pt_load(std::uint8_t* image) {
     state.order = 0;
     state.row = 0;
     publish_position();
+    // Without installed operations there is nothing to register samples
+    // with: the player stays silent at position 0, as for an unknown tag.
+    if (audio::sound_driver.register_sample == nullptr || audio::sound_driver.set_voice_count == nullptr) {
+        state.last_error = "pt_load error: no sound driver installed";
+        return 0;
+    }
     if (pt_takemod(image) == 0) {
         return 0;
     }

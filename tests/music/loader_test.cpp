@@ -70,6 +70,19 @@ TEST_F(Loader, UnknownTagAndStopAreRefusedAndLeaveThePlayerSilent) {
     }
 }
 
+TEST_F(Loader, NoSoundDriverMeansNoLoadAndASilentPlayer) {
+    audio::sound_driver = {};
+    test::ModuleBuilder builder;
+    builder.set_note(0, 0, 0, 1, 24).set_sample(1, {.length = 8});
+    auto image = builder.build();
+    const auto original = image;
+    EXPECT_EQ(player::pt_load(image.data()), 0);
+    EXPECT_STREQ(state.last_error, "pt_load error: no sound driver installed");
+    EXPECT_EQ(image, original);
+    player::pt_tick();
+    EXPECT_EQ(player::pt_position(), 0);
+}
+
 TEST_F(Loader, PatternCountComesFromAllOrderEntries) {
     // Largest order value 5 (past the song length): six patterns of 1,024
     // bytes, sample data from byte 7,228.
