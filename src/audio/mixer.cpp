@@ -1,5 +1,7 @@
 #include "audio/mixer.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -124,6 +126,84 @@ void mix_some(Voice* const* group, const std::int32_t* gains, int count, std::in
     }
 }
 
+// The vector path: for a voice whose step is below 1 (every period above 80
+// at 44,100 Hz), eight output samples read at most nine consecutive bytes, so
+// one 16-byte load and a byte shuffle fetch them all; the positions of the
+// eight samples come from one 64-bit add per pair. The result is the same as
+// the one-sample-at-a-time rule, sample for sample.
+__attribute__((target("ssse3,sse4.1"))) void mix_voice_vector(Voice& voice, std::int32_t gain, std::int32_t* acc,
+                                                               std::size_t n) {
+    constexpr std::uint64_t one = std::uint64_t{1} << 32;
+    const std::int8_t* data = voice.data;
+    std::uint64_t pos = fixed(voice.pos_int, voice.pos_frac);
+    std::uint64_t step = fixed(voice.step_int, voice.step_frac);
+    const std::uint64_t bound = end_bound(voice);
+    // The eight positions relative to the current fraction: 1..8 steps on.
+    const __m128i s12 = _mm_set_epi64x(static_cast<long long>(2 * step), static_cast<long long>(step));
+    const __m128i s34 = _mm_set_epi64x(static_cast<long long>(4 * step), static_cast<long long>(3 * step));
+    const __m128i s56 = _mm_set_epi64x(static_cast<long long>(6 * step), static_cast<long long>(5 * step));
+    const __m128i s78 = _mm_set_epi64x(static_cast<long long>(8 * step), static_cast<long long>(7 * step));
+    const __m128i gains = _mm_set1_epi32(gain);
+    // A 16-byte window at the position's byte must lie inside the sample.
+    const std::uint64_t window_limit = voice.length >= 16 ? std::uint64_t{voice.length - 16} : 0;
+    const bool vector_step = step != 0 && step < one && voice.length >= 16;
+    std::size_t k = 0;
+    while (k < n) {
+        const std::uint64_t run = std::min<std::uint64_t>(n - k, steps_below(pos, step, bound));
+        std::size_t j = 0;
+        if (vector_step && step != 0) {  // a one-shot voice that ended has step 0
+            for (; j + 8 <= run && (pos >> 32) <= window_limit; j += 8) {
+                const __m128i frac = _mm_set1_epi64x(static_cast<long long>(pos & 0xFFFFFFFFu));
+                const __m128i p12 = _mm_add_epi64(frac, s12);
+                const __m128i p34 = _mm_add_epi64(frac, s34);
+                const __m128i p56 = _mm_add_epi64(frac, s56);
+                const __m128i p78 = _mm_add_epi64(frac, s78);
+                // The high words: bytes past the position's byte, 0..8.
+                const __m128i r14 = _mm_castps_si128(
+                    _mm_shuffle_ps(_mm_castsi128_ps(p12), _mm_castsi128_ps(p34), _MM_SHUFFLE(3, 1, 3, 1)));
+                const __m128i r58 = _mm_castps_si128(
+                    _mm_shuffle_ps(_mm_castsi128_ps(p56), _mm_castsi128_ps(p78), _MM_SHUFFLE(3, 1, 3, 1)));
+                const __m128i control = _mm_packus_epi16(_mm_packs_epi32(r14, r58), _mm_setzero_si128());
+                const __m128i window = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + (pos >> 32)));
+                const __m128i bytes = _mm_shuffle_epi8(window, control);
+                const __m128i v14 = _mm_mullo_epi32(_mm_cvtepi8_epi32(bytes), gains);
+                const __m128i v58 = _mm_mullo_epi32(_mm_cvtepi8_epi32(_mm_srli_si128(bytes, 4)), gains);
+                __m128i* out = reinterpret_cast<__m128i*>(acc + k + j);
+                _mm_storeu_si128(out, _mm_add_epi32(_mm_loadu_si128(out), v14));
+                _mm_storeu_si128(out + 1, _mm_add_epi32(_mm_loadu_si128(out + 1), v58));
+                pos += 8 * step;
+            }
+        }
+        for (; j < run; ++j) {
+            pos += step;
+            acc[k + j] += static_cast<std::int32_t>(data[pos >> 32]) * gain;
+        }
+        k += static_cast<std::size_t>(run);
+        if (k == n) {
+            break;
+        }
+        pos += step;
+        if (pos >= bound) {
+            if (voice.looping != 0) {
+                pos = fixed(voice.loop_start + 1, static_cast<std::uint32_t>(pos));
+            } else {
+                pos = fixed(0, static_cast<std::uint32_t>(pos));
+                step = 0;
+            }
+        }
+        acc[k] += static_cast<std::int32_t>(data[pos >> 32]) * gain;
+        ++k;
+    }
+    voice.pos_int = static_cast<std::uint32_t>(pos >> 32);
+    voice.pos_frac = static_cast<std::uint32_t>(pos);
+    voice.step_int = static_cast<std::uint32_t>(step >> 32);
+    voice.step_frac = static_cast<std::uint32_t>(step);
+}
+
+bool vector_path_available() {
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+}
+
 void clip_s16(std::span<std::int16_t> out) {
     const std::int32_t* acc = mixer.mix_accumulator.data();
     for (std::size_t k = 0; k < out.size(); ++k) {
@@ -160,12 +240,16 @@ void mix_block(std::span<std::int16_t> out) {
         ++active_count;
     }
     std::int32_t* acc = mixer.mix_accumulator.data();
+    const bool use_vectors = mixer.vector_path && vector_path_available();
     for (std::size_t done = 0; done < out.size(); done += mix_block_limit) {
         const std::span<std::int16_t> piece = out.subspan(done, std::min(mix_block_limit, out.size() - done));
-        if (active_count == 0) {
+        if (active_count == 0 || use_vectors) {
             std::fill_n(acc, piece.size(), 0);
         }
-        for (int g = 0; g < active_count; g += group_size) {
+        for (int g = 0; use_vectors && g < active_count; ++g) {
+            mix_voice_vector(*active[static_cast<std::size_t>(g)], gains[static_cast<std::size_t>(g)], acc, piece.size());
+        }
+        for (int g = 0; !use_vectors && g < active_count; g += group_size) {
             const int size = std::min(group_size, active_count - g);
             if (g == 0) {
                 mix_some<true>(&active[static_cast<std::size_t>(g)], &gains[static_cast<std::size_t>(g)], size, acc, piece.size());

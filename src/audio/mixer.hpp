@@ -13,6 +13,9 @@ constexpr std::size_t mix_block_limit = 20480;  // samples the accumulator holds
 
 struct Mixer {
     std::array<std::int32_t, mix_block_limit> mix_accumulator{};
+    // Mix with the processor's vector instructions where it has them (the
+    // same samples, faster); tests switch it off to compare the two paths.
+    bool vector_path = true;
 };
 
 inline Mixer mixer{};

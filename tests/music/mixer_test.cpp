@@ -10,10 +10,12 @@ namespace {
 
 using audio::voices;
 
-class Mixer : public ::testing::Test {
+// Every case runs on the vector path and on the plain path of the mixer.
+class Mixer : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         test::reset_music();
+        audio::mixer.vector_path = GetParam();
         audio::reset_voices(44100);
         audio::set_master_volume(64);
         audio::set_voice_count(4);
@@ -36,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(Mixer, FourLoudVoicesSaturate) {
+TEST_P(Mixer, FourLoudVoicesSaturate) {
     std::array<std::int8_t, 8> high;
     high.fill(127);
     std::array<std::int8_t, 8> low;
@@ -57,7 +59,7 @@ TEST_F(Mixer, FourLoudVoicesSaturate) {
     EXPECT_EQ(mix(1), (std::vector<std::int16_t>{-128 * 129}));  // one voice: gain 129
 }
 
-TEST_F(Mixer, PositionAdvancesBeforeTheByteIsRead) {
+TEST_P(Mixer, PositionAdvancesBeforeTheByteIsRead) {
     const std::array<std::int8_t, 8> ramp = {1, 2, 3, 4, 5, 6, 7, 8};
     audio::register_sample(1, ramp.data(), 8, 0, 0, 0);
     start(0, 1, 64, 1);
@@ -67,7 +69,7 @@ TEST_F(Mixer, PositionAdvancesBeforeTheByteIsRead) {
     EXPECT_EQ(mix(4), (std::vector<std::int16_t>{1 * 129, 2 * 129, 2 * 129, 3 * 129}));
 }
 
-TEST_F(Mixer, VolumeZeroFreezesThePosition) {
+TEST_P(Mixer, VolumeZeroFreezesThePosition) {
     const std::array<std::int8_t, 8> ramp = {1, 2, 3, 4, 5, 6, 7, 8};
     audio::register_sample(1, ramp.data(), 8, 0, 0, 0);
     start(0, 1, 64, 1);
@@ -79,7 +81,7 @@ TEST_F(Mixer, VolumeZeroFreezesThePosition) {
     EXPECT_EQ(mix(1), (std::vector<std::int16_t>{4 * 129}));
 }
 
-TEST_F(Mixer, OneShotEndsAtPositionZeroAndSoundsByteZeroUntilANewStep) {
+TEST_P(Mixer, OneShotEndsAtPositionZeroAndSoundsByteZeroUntilANewStep) {
     const std::array<std::int8_t, 4> data = {10, 20, 30, 40};
     audio::register_sample(1, data.data(), 4, 0, 0, 0);
     start(0, 1, 64, 1);
@@ -94,7 +96,7 @@ TEST_F(Mixer, OneShotEndsAtPositionZeroAndSoundsByteZeroUntilANewStep) {
     EXPECT_EQ(mix(1), (std::vector<std::int16_t>{40 * 129}));
 }
 
-TEST_F(Mixer, LoopWrapsToLoopStartPlusOneDroppingTheOvershoot) {
+TEST_P(Mixer, LoopWrapsToLoopStartPlusOneDroppingTheOvershoot) {
     std::array<std::int8_t, 11> data{};
     for (int i = 0; i < 11; ++i) {
         data[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(i);
@@ -112,7 +114,7 @@ TEST_F(Mixer, LoopWrapsToLoopStartPlusOneDroppingTheOvershoot) {
     EXPECT_EQ(mix(4), (std::vector<std::int16_t>{7 * 129, 5 * 129, 5 * 129, 5 * 129}));
 }
 
-TEST_F(Mixer, EmptyBlockStillSyncsAndClearsTheFlags) {
+TEST_P(Mixer, EmptyBlockStillSyncsAndClearsTheFlags) {
     const std::array<std::int8_t, 8> ramp = {1, 2, 3, 4, 5, 6, 7, 8};
     audio::register_sample(1, ramp.data(), 8, 0, 0, 0);
     start(0, 1, 64, 1);
@@ -125,7 +127,7 @@ TEST_F(Mixer, EmptyBlockStillSyncsAndClearsTheFlags) {
     EXPECT_EQ(voices.request_bank[0].step_pending, 0);
 }
 
-TEST_F(Mixer, VoicesAtOrAboveTheCountAreNeitherSyncedNorMixed) {
+TEST_P(Mixer, VoicesAtOrAboveTheCountAreNeitherSyncedNorMixed) {
     const std::array<std::int8_t, 8> ones = {1, 1, 1, 1, 1, 1, 1, 1};
     audio::register_sample(1, ones.data(), 8, 0, 8, 1);
     audio::set_voice_count(2);
@@ -136,7 +138,7 @@ TEST_F(Mixer, VoicesAtOrAboveTheCountAreNeitherSyncedNorMixed) {
     EXPECT_EQ(voices.request_bank[2].pos_pending, 1);
 }
 
-TEST_F(Mixer, GainFollowsVolumeTimesMasterVolume) {
+TEST_P(Mixer, GainFollowsVolumeTimesMasterVolume) {
     const std::array<std::int8_t, 4> ones = {1, 1, 1, 1};
     audio::register_sample(1, ones.data(), 4, 0, 4, 1);
     struct {
@@ -155,7 +157,7 @@ namespace {
 
 // Voices are mixed in groups; the sum must not depend on which voices share
 // a group or on where one of them reaches its end.
-TEST_F(Mixer, VoicesTogetherSoundAsTheSumOfEachAlone) {
+TEST_P(Mixer, VoicesTogetherSoundAsTheSumOfEachAlone) {
     std::array<std::int8_t, 301> data{};
     for (std::size_t i = 0; i < data.size(); ++i) {
         data[i] = static_cast<std::int8_t>(static_cast<int>(i * 13 % 61) - 30);
@@ -194,5 +196,12 @@ TEST_F(Mixer, VoicesTogetherSoundAsTheSumOfEachAlone) {
         ASSERT_EQ(together[k], sum[k]) << "sample " << k;
     }
 }
+
+}  // namespace
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(Paths, Mixer, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& path) { return path.param ? "vector" : "plain"; });
 
 }  // namespace

@@ -77,7 +77,9 @@ TEST_F(Clock, BufferEndingOnATickBoundaryRunsTheNextTickWithAnEmptyBlock) {
 // returns the sound and the number of ticks run.
 std::pair<std::vector<std::int16_t>, std::size_t> play(const std::vector<int>& lengths, int total) {
     std::vector<std::uint8_t> image = busy_module();  // loading converts it, so a fresh one each time
+    const bool vector_path = audio::mixer.vector_path;
     test::load_for_mixing(image);
+    audio::mixer.vector_path = vector_path;
     tick_log = {};
     audio::output.tick_observer = note_tick;
     std::vector<std::int16_t> sound(static_cast<std::size_t>(total));
@@ -106,6 +108,25 @@ TEST_F(Clock, AnyBufferLengthGivesTheSameSoundAndTickCount) {
         sounding = sounding || s != 0;
     }
     EXPECT_TRUE(sounding);
+}
+
+}  // namespace
+
+namespace {
+
+// The vector path of the mixer gives the same samples as the plain one.
+TEST(MixerPaths, VectorAndPlainPathsGiveTheSameSound) {
+    const auto plain = [] {
+        audio::mixer.vector_path = false;
+        return play({2048}, 2048 * 60);
+    };
+    const auto reference = plain();
+    audio::mixer.vector_path = true;
+    const auto vector = play({2048}, 2048 * 60);
+    ASSERT_EQ(vector.first.size(), reference.first.size());
+    for (std::size_t k = 0; k < reference.first.size(); ++k) {
+        ASSERT_EQ(vector.first[k], reference.first[k]) << "sample " << k;
+    }
 }
 
 }  // namespace
