@@ -374,7 +374,7 @@ Bytes compile_score(const std::string& text, const std::string& source_name, std
         }
     }
     for (const SynthResult& s : samples) {
-        std::memcpy(&image[at], s.data.data(), s.data.size());
+        std::copy(s.data.begin(), s.data.end(), reinterpret_cast<std::int8_t*>(&image[at]));
         at += s.data.size();
     }
     return image;
