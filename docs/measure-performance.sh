@@ -38,7 +38,7 @@ start=$EPOCHREALTIME
 "$build/molvaren-tool" capture "$data" "$work/capture" 2>"$work/capture.log"
 end=$EPOCHREALTIME
 echo "capture of the whole show: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }') s wall"
-sed -n 's/.*audio fill over/audio fill over/p' "$work/capture.log"
+sed -e 's/^molvaren-tool capture: /  /' "$work/capture.log"
 
 # 2: a preloaded library notes the time of the first SDL_Flip, the end of the
 # first presentation, and ends the show. The show runs in a copy of the data

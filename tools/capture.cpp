@@ -95,10 +95,8 @@ struct Sound {
     std::FILE* wav = nullptr;
     std::string path;
     std::int64_t samples = 0;
-    std::int64_t buffers = 0;
-    double worst_ms = 0.0;      // wall clock
-    double worst_cpu_ms = 0.0;  // processor time
-    double total_ms = 0.0;
+    std::vector<double> wall_ms;  // each call's time on the wall clock
+    std::vector<double> cpu_ms;   // and as processor time
     bool write_failed = false;
 };
 
@@ -142,10 +140,8 @@ void fill_next_buffer(Sound& sound) {
     audio::fill_buffer(buffer);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     const double cpu_took = thread_cpu_ms() - cpu_start;
-    sound.worst_ms = std::max(sound.worst_ms, took.count());
-    sound.worst_cpu_ms = std::max(sound.worst_cpu_ms, cpu_took);
-    sound.total_ms += took.count();
-    ++sound.buffers;
+    sound.wall_ms.push_back(took.count());
+    sound.cpu_ms.push_back(cpu_took);
 
     std::array<std::uint8_t, 2 * audio::buffer_samples> bytes{};
     for (std::size_t k = 0; k < buffer.size(); ++k) {
@@ -162,6 +158,34 @@ void run_until_tick(Sound& sound, std::int64_t tick) {
     while (static_cast<std::int64_t>(tick_log.positions.size()) <= tick) {
         fill_next_buffer(sound);
     }
+}
+
+// The fill routine's time per buffer against the 46.4 ms the buffer lasts.
+// On a busy machine the wall clock also counts the time other programs held
+// the processor, and the processor-time clock of a virtual machine can run
+// ahead of the wall clock; the lesser of the two is the closer to the work
+// done, and its worst over the whole song is the figure that matters.
+void report_fill_times(const Sound& sound) {
+    const std::size_t calls = sound.cpu_ms.size();
+    if (calls == 0) {
+        return;
+    }
+    std::vector<double> least(calls);
+    for (std::size_t i = 0; i < calls; ++i) {
+        least[i] = std::min(sound.wall_ms[i], sound.cpu_ms[i]);
+    }
+    const auto worst = std::max_element(least.begin(), least.end());
+    const double worst_ms = *worst;
+    const std::ptrdiff_t worst_call = worst - least.begin();
+    std::sort(least.begin(), least.end());
+    std::fprintf(stderr,
+                 "%s: audio fill over %zu buffers: worst %.3f ms (buffer %td), %.2f %% of the %.1f ms a buffer "
+                 "lasts; 99.9th percentile %.3f ms, median %.4f ms; worst on the wall clock alone %.3f ms, in "
+                 "processor time alone %.3f ms\n",
+                 command_name, calls, worst_ms, worst_call, 100.0 * worst_ms / buffer_budget_ms, buffer_budget_ms,
+                 least[calls * 999 / 1000], least[calls / 2],
+                 *std::max_element(sound.wall_ms.begin(), sound.wall_ms.end()),
+                 *std::max_element(sound.cpu_ms.begin(), sound.cpu_ms.end()));
 }
 
 // --- video ---------------------------------------------------------------
@@ -553,6 +577,8 @@ int capture_main(int argc, char** argv) {
         return 1;
     }
     tick_log.positions.reserve(static_cast<std::size_t>(longest_show_ticks) + 8);
+    sound.wall_ms.reserve(static_cast<std::size_t>(longest_show_ticks));
+    sound.cpu_ms.reserve(static_cast<std::size_t>(longest_show_ticks));
 
     if (recording) {
         std::signal(SIGPIPE, SIG_IGN);  // a failing ffmpeg is reported, not fatal
@@ -656,14 +682,15 @@ int capture_main(int argc, char** argv) {
         }
     }
 
-    std::fprintf(stderr,
-                 "%s: %lld updates, %.1f s of show in %.2f s; audio fill over %lld buffers: worst %.3f ms "
-                 "(processor time %.3f ms, %.2f %% of the %.1f ms a buffer lasts), mean %.4f ms\n",
+    const double main_cpu_seconds = thread_cpu_ms() / 1e3;
+    timespec process_cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process_cpu);
+    std::fprintf(stderr, "%s: %lld updates, %.1f s of show in %.2f s (processor time %.2f s, %.2f s of it on this thread)\n",
                  command_name, static_cast<long long>(index),
                  static_cast<double>(sound.samples) / audio::output_rate_default, wall_seconds,
-                 static_cast<long long>(sound.buffers), sound.worst_ms, sound.worst_cpu_ms,
-                 100.0 * sound.worst_cpu_ms / buffer_budget_ms, buffer_budget_ms,
-                 sound.buffers > 0 ? sound.total_ms / static_cast<double>(sound.buffers) : 0.0);
+                 static_cast<double>(process_cpu.tv_sec) + 1e-9 * static_cast<double>(process_cpu.tv_nsec),
+                 main_cpu_seconds);
+    report_fill_times(sound);
     return ok ? 0 : 1;
 }
 
