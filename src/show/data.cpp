@@ -1,5 +1,7 @@
 #include "show/data.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,12 @@ constexpr std::array<FileEntry, 11> files = {{
     {"molvaren.raw", &Data::final_picture, -1, final_picture_bytes},
 }};
 
+// The largest module the layout allows is about 6 MiB (256 patterns of 32
+// channels and 31 samples of 128 KiB); the pictures are smaller still. A file
+// longer than this is a wrong one (or a sparse one), refused before anything
+// is allocated for it.
+constexpr std::size_t largest_data_file = std::size_t{64} << 20;
+
 void report(const char* path, const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", path, why.c_str());
 }
@@ -49,6 +57,14 @@ int load_file(const char* path, DataBlock& block) {
         report(path, errno == ENOENT ? "missing" : std::string("cannot be opened: ") + std::strerror(errno));
         return 1;
     }
+    // A directory opens like a file on Linux, and what seeking to its end
+    // gives depends on the file system (up to the largest long).
+    struct stat info {};
+    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        report(path, S_ISDIR(info.st_mode) ? "is a directory, not a file" : "is not a regular file");
+        std::fclose(file);
+        return 1;
+    }
     long length = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) {
         length = std::ftell(file);
@@ -59,6 +75,12 @@ int load_file(const char* path, DataBlock& block) {
         return 1;
     }
     const auto size = static_cast<std::size_t>(length);
+    if (size > largest_data_file) {
+        report(path, "too large (" + std::to_string(size) + " bytes; no data file of the show is above " +
+                         std::to_string(largest_data_file) + ")");
+        std::fclose(file);
+        return 1;
+    }
     auto* bytes = static_cast<std::uint8_t*>(std::malloc(size + 1));
     if (bytes == nullptr) {
         report(path, "too large to hold in memory (" + std::to_string(size) + " bytes)");

@@ -32,8 +32,9 @@ struct Data {
 inline Data data{};
 
 // Reads `path` whole into a new block. 0 on success; 1 when the file is
-// missing, unreadable or cannot be held, with `block` left as it was and one
-// line naming the file and the reason on standard error.
+// missing, not a regular file (a directory, say), unreadable, above 64 MiB or
+// cannot be held, with `block` left as it was and one line naming the file and
+// the reason on standard error.
 int load_file(const char* path, DataBlock& block);
 
 // Loads the eleven files from `directory` in their fixed order, trying every
