@@ -204,9 +204,17 @@ bool vector_path_available() {
     return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
 }
 
+// The saturating pack of 32-bit into 16-bit lanes is exactly the limit to
+// -32,768..32,767, eight samples at a time.
 void clip_s16(std::span<std::int16_t> out) {
     const std::int32_t* acc = mixer.mix_accumulator.data();
-    for (std::size_t k = 0; k < out.size(); ++k) {
+    std::size_t k = 0;
+    for (; k + 8 <= out.size(); k += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), _mm_packs_epi32(low, high));
+    }
+    for (; k < out.size(); ++k) {
         out[k] = static_cast<std::int16_t>(std::clamp(acc[k], -32768, 32767));
     }
 }

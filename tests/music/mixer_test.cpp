@@ -39,24 +39,25 @@ protected:
 };
 
 TEST_P(Mixer, FourLoudVoicesSaturate) {
-    std::array<std::int8_t, 8> high;
+    // Nine bytes: a loop that ends at the length reads the byte after it.
+    std::array<std::int8_t, 9> high;
     high.fill(127);
-    std::array<std::int8_t, 8> low;
+    std::array<std::int8_t, 9> low;
     low.fill(-128);
     audio::register_sample(1, high.data(), 8, 0, 8, 1);
     audio::register_sample(2, low.data(), 8, 0, 8, 1);
     for (int i = 0; i < 4; ++i) {
         start(i, 1, 64, 1);
     }
-    EXPECT_EQ(mix(3), (std::vector<std::int16_t>{32767, 32767, 32767}));  // 4 x 16,383 = 65,532
+    EXPECT_EQ(mix(19), std::vector<std::int16_t>(19, 32767));  // 4 x 16,383 = 65,532
     for (int i = 0; i < 4; ++i) {
         start(i, 2, 64, 1);
     }
-    EXPECT_EQ(mix(2), (std::vector<std::int16_t>{-32768, -32768}));  // 4 x -16,512
+    EXPECT_EQ(mix(17), std::vector<std::int16_t>(17, -32768));  // 4 x -16,512
     start(1, 2, 0, 1);
     start(2, 2, 0, 1);
     start(3, 2, 0, 1);
-    EXPECT_EQ(mix(1), (std::vector<std::int16_t>{-128 * 129}));  // one voice: gain 129
+    EXPECT_EQ(mix(9), std::vector<std::int16_t>(9, -128 * 129));  // one voice: gain 129
 }
 
 TEST_P(Mixer, PositionAdvancesBeforeTheByteIsRead) {
