@@ -3,6 +3,7 @@
 // tests read back updates.tsv, audio.wav, the frames and the video.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -63,8 +64,10 @@ std::string quoted(const fs::path& path) {
     return text;
 }
 
+// A directory of this test process's own: CTest runs the tests of this
+// program as parallel processes.
 fs::path fresh_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("molvaren_capture_" + name);
+    const fs::path dir = fs::temp_directory_path() / ("molvaren_capture_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -186,6 +189,8 @@ protected:
         make_short_data(work / "data");
         first = run(tool + " capture " + quoted(work / "data") + " " + quoted(work / "out") + " --frames", work);
     }
+
+    static void TearDownTestSuite() { fs::remove_all(work); }
 
     static inline fs::path work;
     static inline Outcome first;
@@ -358,40 +363,30 @@ TEST(CaptureErrors, SayWhatIsWrongAndExitWithOne) {
         EXPECT_EQ(r.status, 1) << c.command << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << "\n" << r.err;
     }
+    fs::remove_all(work);
 }
 
 // --- the whole show on the generated data set ---------------------------------
 
-class GeneratedShow : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        work = fresh_dir("generated");
-        made = run(tool + " make-data " + quoted(work / "data"), work);
-        if (made.status == 0) {
-            captured = run(tool + " capture " + quoted(work / "data") + " " + quoted(work / "out"), work);
-            updates = read_updates(work / "out/updates.tsv");
-        }
-    }
-
-    void SetUp() override {
-        ASSERT_EQ(made.status, 0) << "make-data: " << made.err;
-        ASSERT_EQ(captured.status, 0) << "capture: " << captured.err;
-        ASSERT_FALSE(updates.empty());
-    }
-
-    static inline fs::path work;
-    static inline Outcome made, captured;
-    static inline std::vector<Update> updates;
+// One capture of the generated show, made by the test below and read by the
+// checks that follow it.
+struct Generated {
+    fs::path work;
+    std::vector<Update> updates;
 };
 
-TEST_F(GeneratedShow, EndsAtPosition2548) {
+Generated generated;
+
+void ends_at_position_2548() {
+    const std::vector<Update>& updates = generated.updates;
     EXPECT_EQ(updates.back().position, 2548);
     for (std::size_t i = 0; i + 1 < updates.size(); ++i) {
         EXPECT_LT(updates[i].position, 2548) << "update " << i;
     }
 }
 
-TEST_F(GeneratedShow, PaletteSwitchesAtTheirUpdates) {
+void palette_switches_at_their_updates() {
+    const std::vector<Update>& updates = generated.updates;
     // The first update that sees each switching position, and the ramp from it on.
     constexpr int plain = 1, contrast = 16;
     struct Switch {
@@ -443,7 +438,8 @@ const char* expected_screen(int position) {
     return shown;
 }
 
-TEST_F(GeneratedShow, EveryRangeAppearsInOrderWithItsScreen) {
+void every_range_appears_in_order_with_its_screen() {
+    const std::vector<Update>& updates = generated.updates;
     const int starts[] = {0, 348, 400, 600, 700, 800, 1001, 1148, 1200, 1300, 1348, 1400, 1500,
                           1600, 1648, 1801, 2000, 2200, 2400, 2548};
     std::vector<int> seen;  // the index in `starts` of the part each update is in
@@ -464,7 +460,9 @@ TEST_F(GeneratedShow, EveryRangeAppearsInOrderWithItsScreen) {
     EXPECT_EQ(seen, all);
 }
 
-TEST_F(GeneratedShow, TheFinalPictureIsShownFrom2400) {
+void final_picture_is_shown_from_2400() {
+    const fs::path& work = generated.work;
+    const std::vector<Update>& updates = generated.updates;
     const std::vector<std::uint8_t> final_picture = read_bytes(work / "data/molvaren.raw");
     ASSERT_EQ(final_picture.size(), picture_bytes);
     const std::uint64_t final_hash = fnv1a(final_picture.data(), picture_bytes);
@@ -483,7 +481,8 @@ TEST_F(GeneratedShow, TheFinalPictureIsShownFrom2400) {
 // Every picture has something in it, with one exception: the gear scene's
 // first update comes two periods after its clocks start, when the only disc
 // drawn, the centre one, is still 149 rows below its place and off the screen.
-TEST_F(GeneratedShow, NoPictureIsBlackButTheGearScenesFirst) {
+void no_picture_is_black_but_the_gear_scenes_first() {
+    const std::vector<Update>& updates = generated.updates;
     const std::vector<std::uint8_t> black(picture_bytes, 0);
     const std::uint64_t black_hash = fnv1a(black.data(), picture_bytes);
     bool gears_seen = false;
@@ -498,7 +497,9 @@ TEST_F(GeneratedShow, NoPictureIsBlackButTheGearScenesFirst) {
     }
 }
 
-TEST_F(GeneratedShow, ClockAndSoundCoverTheWholeShow) {
+void clock_and_sound_cover_the_whole_show() {
+    const fs::path& work = generated.work;
+    const std::vector<Update>& updates = generated.updates;
     for (std::size_t i = 0; i < updates.size(); ++i) {
         EXPECT_EQ(updates[i].frame_time, 2 * static_cast<int>(i + 1));
         EXPECT_EQ(updates[i].anim_advance, 1);
@@ -513,6 +514,30 @@ TEST_F(GeneratedShow, ClockAndSoundCoverTheWholeShow) {
     EXPECT_EQ(sound.size() % buffer_samples, 0u);
     EXPECT_GE(sound.size(), last_tick_start);
     EXPECT_LT(sound.size(), last_tick_start + buffer_samples);
+}
+
+TEST(GeneratedShow, FollowsTheScoreFromStartToEnd) {
+    generated.work = fresh_dir("generated");
+    const fs::path& work = generated.work;
+    const Outcome made = run(tool + " make-data " + quoted(work / "data"), work);
+    ASSERT_EQ(made.status, 0) << "make-data: " << made.err;
+    const Outcome captured = run(tool + " capture " + quoted(work / "data") + " " + quoted(work / "out"), work);
+    ASSERT_EQ(captured.status, 0) << "capture: " << captured.err;
+    generated.updates = read_updates(work / "out/updates.tsv");
+    ASSERT_FALSE(generated.updates.empty());
+    const std::pair<const char*, void (*)()> checks[] = {
+        {"ends_at_position_2548", ends_at_position_2548},
+        {"palette_switches_at_their_updates", palette_switches_at_their_updates},
+        {"every_range_appears_in_order_with_its_screen", every_range_appears_in_order_with_its_screen},
+        {"final_picture_is_shown_from_2400", final_picture_is_shown_from_2400},
+        {"no_picture_is_black_but_the_gear_scenes_first", no_picture_is_black_but_the_gear_scenes_first},
+        {"clock_and_sound_cover_the_whole_show", clock_and_sound_cover_the_whole_show},
+    };
+    for (const auto& [name, check] : checks) {
+        SCOPED_TRACE(name);
+        check();
+    }
+    fs::remove_all(work);
 }
 
 }  // namespace
