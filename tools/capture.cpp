@@ -660,7 +660,8 @@ int capture_main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
     ok = close_recorder(recorder) && ok;
-    if (std::fclose(updates) != 0) {
+    const bool updates_failed = std::ferror(updates) != 0;
+    if (std::fclose(updates) != 0 || updates_failed) {
         std::fprintf(stderr, "%s: writing %s failed\n", command_name, updates_path.c_str());
         ok = false;
     }
