@@ -41,7 +41,7 @@ RenderWatch watch;
 void observe_tick() {
     if (player::state.entries_started != watch.entries_started) {
         watch.entries_started = player::state.entries_started;
-        const std::uint32_t order = player::state.order;
+        const std::uint32_t order = player::state.started_order;
         if (order < watch.played.size()) {
             if (watch.played[order] && watch.return_tick < 0) {
                 watch.return_tick = watch.ticks;

@@ -146,6 +146,7 @@ void pt_reset() {
     state.tempo = 125;
     state.row = 63;
     state.entries_started = 0;
+    state.started_order = 0;
     state.vibrato_wave = sine_wave.data();
     state.tremolo_wave = sine_wave.data();
     for (std::size_t i = 0; i < 64; ++i) {

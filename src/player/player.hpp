@@ -48,7 +48,11 @@ struct State {
     // Sequencer.
     std::uint32_t speed, tempo, tick, row, order, break_row;  // row and order wrap (-1 = 2^32 - 1)
     PatternCell* row_cells;
-    std::uint32_t entries_started;  // order entries begun since loading; read by tools that follow the song
+    // Order entries begun since loading, and the last one begun (a jump on
+    // its first row can change `order` within the same tick); read by tools
+    // that follow the song.
+    std::uint32_t entries_started;
+    std::uint32_t started_order;
     const std::int16_t* vibrato_wave;
     const std::int16_t* tremolo_wave;
 

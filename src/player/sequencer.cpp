@@ -81,6 +81,7 @@ bool advance_row() {
             state.order = state.restart_order;
         }
         ++state.entries_started;
+        state.started_order = state.order;
     }
     state.row_cells = state.patterns[state.order_list[state.order]] + state.row * state.channel_count;
     return true;
