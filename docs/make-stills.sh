@@ -22,12 +22,13 @@ trap 'rm -rf "$work"' EXIT
 
 # Song position and file name of each still.
 stills=(
-    "300 still-1-animation"
-    "1100 still-2-plasma"
-    "1340 still-3-mosaic"
-    "1900 still-4-gears"
-    "2300 still-5-warp"
-    "2450 still-6-final"
+    "150 still-1-blur"
+    "520 still-2-animation"
+    "1100 still-3-plasma"
+    "1340 still-4-mosaic"
+    "1900 still-5-gears"
+    "2300 still-6-warp"
+    "2450 still-7-final"
 )
 for still in "${stills[@]}"; do
     read -r position name <<<"$still"
