@@ -154,6 +154,29 @@ TEST_F(RenderAudio, NotesSoundAtTheRightPitchAndTime) {
     EXPECT_EQ(lines[383], "383\t63");
 }
 
+TEST_F(RenderAudio, DefaultLengthEndsWhereAPlayedEntryComesBack) {
+    // Entry 1 jumps to itself on its first row (B01): it has begun once the
+    // row starts, though the order already reads 0 after that tick; the song
+    // comes back to entry 1 on the next row.
+    test::ModuleBuilder builder;
+    builder.set_orders({0, 1}).set_cell(1, 0, 0, 0, 0, 0xB, 0x01);
+    auto image = builder.build();
+    image.pop_back();
+    write(dir / "jump.mod", image);
+    ASSERT_EQ(run((dir / "jump.mod").string() + " " + (dir / "jump.wav").string() + " --ticks " +
+                  (dir / "ticks.tsv").string()),
+              0)
+        << err;
+    EXPECT_EQ(read(dir / "jump.wav").size(), 44u + 2u * 65u * row_samples);
+    std::ifstream ticks(dir / "ticks.tsv");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(ticks, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 65u * 6u);
+    EXPECT_EQ(lines[384], "384\t63");  // entry 1, row 0, after B01: order 0, row 63
+}
+
 TEST_F(RenderAudio, SecondsGiveTheLength) {
     write(dir / "song.mod", two_notes());
     ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "short.wav").string() + " --seconds 2"), 0) << err;
