@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <thread>
 
@@ -26,6 +27,12 @@ struct SdlAudio {
     // buffer, which nobody hears, so the music still moves in real time.
     std::thread clock;
     std::atomic<bool> clock_running{false};
+    // The hand-over to the audio thread: pt_start sets it (release) once the
+    // player, the voices and the clock are ready, and the callback reads it
+    // (acquire) before it touches any of them. The device's own pause flag
+    // does not tell the compiler, or a race checker, that this state is
+    // complete when the first callback runs.
+    std::atomic<bool> started{false};
     std::array<std::int16_t, buffer_samples> discarded{};
 };
 
@@ -50,6 +57,10 @@ void run_clock() {
 }  // namespace
 
 void sdl_audio_callback(void*, std::uint8_t* stream, int len) {
+    if (!sdl_audio.started.load(std::memory_order_acquire)) {
+        std::memset(stream, 0, static_cast<std::size_t>(len));  // silence until playback starts
+        return;
+    }
     fill_buffer(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len / 2)));
 }
 
@@ -90,6 +101,7 @@ int pt_init() {
 void pt_start(int rate) {
     output.tick_rate = rate;
     if (sdl_audio.device_open) {
+        sdl_audio.started.store(true, std::memory_order_release);
         SDL_PauseAudio(0);
         return;
     }

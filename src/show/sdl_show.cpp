@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "audio/sdl_audio.hpp"
 #include "gfx/screen_buffer.hpp"
@@ -33,6 +34,7 @@ constexpr Uint32 video_flags = SDL_HWSURFACE | SDL_DOUBLEBUF;  // windowed
 static_assert(video_flags == 0x40000001);
 constexpr char caption[] = "Molvaren by Zon & Quendrell";
 constexpr int tick_rate = 50;  // player ticks per second
+constexpr std::string_view offscreen_driver = "offscreen";  // the media library's fallback without a display
 
 struct Driver {
     SDL_Surface* surface;
@@ -140,6 +142,19 @@ SDL_Surface* open_window() {
     return surface;
 }
 
+// With no display the media library falls back to drawing off screen: the
+// show would play its music with nothing to see. Says so instead.
+bool display_found() {
+    std::array<char, 32> name{};
+    if (SDL_VideoDriverName(name.data(), static_cast<int>(name.size())) != nullptr &&
+        std::string_view(name.data()) == offscreen_driver) {
+        std::fprintf(stderr, "molvaren: no display to open the window on (the media library found none and "
+                             "would draw off screen); run it in a desktop session or set DISPLAY\n");
+        return false;
+    }
+    return true;
+}
+
 int fail_after_start() {
     audio::pt_stop();
     SDL_Quit();
@@ -170,6 +185,9 @@ int run_show() {
     install_stop_handlers();
     if (SDL_Init(init_flags) != 0) {
         report_sdl_failure("cannot start the media library");
+        return fail_after_start();
+    }
+    if (!display_found()) {
         return fail_after_start();
     }
     // Without a sound device the player is clocked from a timer instead and
