@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The sanitizer part of CI, run after the normal build and tests:
+#   1. the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   2. the two-threaded programs under ThreadSanitizer: the show headless
+#      (SDL's dummy video and audio drivers) and `molvaren-tool play` with the
+#      dummy audio driver, whose audio thread runs the player while the main
+#      thread reads the song position;
+#   3. the fuzz targets, built with clang and libFuzzer, each run for
+#      FUZZ_SECONDS (60) from its seed corpus.
+# Build directories are $BUILD_PREFIX-asan, -tsan and -fuzz (BUILD_PREFIX
+# defaults to "build"). Each stage's time is printed at its end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$(pwd)
+prefix=${BUILD_PREFIX:-build}
+jobs=${JOBS:-$(nproc)}
+fuzz_seconds=${FUZZ_SECONDS:-60}
+werror=${CMAKE_WERROR:-ON}
+
+stage() {
+    echo "== $1" >&2
+    stage_start=$SECONDS
+}
+stage_done() {
+    echo "== done in $((SECONDS - stage_start)) s" >&2
+}
+
+# Every sanitizer report fails the run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}
+
+stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B "$prefix-asan" -DMOLVAREN_SANITIZE=address,undefined -DMOLVAREN_WERROR="$werror" >/dev/null
+cmake --build "$prefix-asan" -j "$jobs"
+(cd "$prefix-asan" && ctest --output-on-failure -j "$jobs")
+stage_done
+
+stage "the show and the play command under ThreadSanitizer"
+cmake -S . -B "$prefix-tsan" -DMOLVAREN_SANITIZE=thread -DMOLVAREN_WERROR="$werror" \
+    -DMOLVAREN_TESTS=OFF >/dev/null
+cmake --build "$prefix-tsan" -j "$jobs" --target molvaren molvaren-tool
+bash tests/scripts/show_headless.sh "$prefix-tsan" "$source_dir"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source tests/scripts/lib/data_set.bash
+make_module "$work/song.mod"
+# With the dummy driver the device's thread runs the player; with ALSA and no
+# sound card (as on a CI machine) the timer thread that stands in for it does.
+play_under_tsan() {
+    local driver=$1
+    SDL_AUDIODRIVER=$driver "$prefix-tsan/molvaren-tool" play "$work/song.mod" >"$work/play.out" 2>"$work/play.err" &
+    local play_pid=$!
+    sleep 3
+    kill -INT "$play_pid"
+    wait_for_exit "$play_pid" 10
+    if [ "$exit_status" != 0 ]; then
+        echo "FAIL: molvaren-tool play ($driver) under ThreadSanitizer: status $exit_status" >&2
+        cat "$work/play.err" >&2
+        exit 1
+    fi
+    if ! grep -q "order  24" "$work/play.out"; then
+        echo "FAIL: molvaren-tool play ($driver) did not reach order 24; it printed:" >&2
+        cat "$work/play.out" "$work/play.err" >&2
+        exit 1
+    fi
+    echo "ok: molvaren-tool play ($driver) ran its two threads cleanly under ThreadSanitizer" >&2
+}
+play_under_tsan dummy
+play_under_tsan alsa
+stage_done
+
+stage "fuzz targets, $fuzz_seconds s each"
+CC=clang CXX=clang++ cmake -S . -B "$prefix-fuzz" -DMOLVAREN_FUZZ=ON -DMOLVAREN_SANITIZE=address,undefined \
+    -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF >/dev/null
+cmake --build "$prefix-fuzz" -j "$jobs" --target fuzz_module fuzz_data fuzz_timeline
+# Each target keeps its own limits: the data target writes a directory of
+# files per input and closes its standard error (the loader reports every
+# refused file there); the timeline target draws up to ten updates per input.
+declare -A fuzz_flags=(
+    [module]="-max_len=32768"
+    [data]="-close_fd_mask=2"
+    [timeline]="-max_len=120"
+)
+for target in module data timeline; do
+    corpus="$work/corpus-$target"
+    cp -r "fuzz/corpus/$target" "$corpus"
+    # shellcheck disable=SC2086
+    (cd "$work" && "$source_dir/$prefix-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
+        -print_final_stats=1 ${fuzz_flags[$target]} "$corpus" 2>"$work/fuzz-$target.log") || {
+        echo "FAIL: fuzz_$target found a fault:" >&2
+        tail -n 60 "$work/fuzz-$target.log" >&2
+        exit 1
+    }
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz-$target.log")
+    echo "ok: fuzz_$target ran $runs inputs in $fuzz_seconds s without a finding" >&2
+done
+stage_done
