@@ -3,10 +3,17 @@
 // input layout built around one of them (fuzz/corpus/data), and position
 // walks through every scene for the timeline fuzzer (fuzz/corpus/timeline).
 //   fuzz_make_seeds CORPUS_DIR
+// Given a data directory made by `molvaren-tool make-data`, it writes seeds
+// from that data set instead: its module, and the data fuzzer's input for the
+// whole set. Those are too large to keep in the repository, so CI makes them
+// at run time.
+//   fuzz_make_seeds CORPUS_DIR DATA_DIR
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -179,15 +186,42 @@ Bytes timeline_input(const std::vector<Update>& updates) {
     return input;
 }
 
+Bytes read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return bytes;
+}
+
+// The data set's files in load order; the pictures' contents do not matter
+// to the loader, only their lengths.
+void write_data_set_seeds(const std::filesystem::path& corpus, const std::filesystem::path& data) {
+    const char* names[] = {"tehas2.mod", "dd.raw",  "na_eka.raw", "na_toka.raw", "onnettomuus.raw", "paa.raw",
+                           "siunaus.raw", "ukko.raw", "ratas.raw",  "kooste.raw",  "molvaren.raw"};
+    const Bytes module = read_file(data / names[0]);
+    write(corpus / "module" / "generated.mod", module);
+    std::vector<FileSpec> files{{0, static_cast<std::uint32_t>(module.size()), module}};
+    for (std::size_t i = 1; i < std::size(names); ++i) {
+        files.push_back({0, static_cast<std::uint32_t>(std::filesystem::file_size(data / names[i])), {}});
+    }
+    write(corpus / "data" / "generated", data_input(files));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_make_seeds CORPUS_DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds CORPUS_DIR [DATA_DIR]\n");
         return 2;
     }
     const std::filesystem::path corpus = argv[1];
     try {
+        if (argc == 3) {
+            write_data_set_seeds(corpus, argv[2]);
+            return 0;
+        }
         const Bytes effects = effects_module();
         write(corpus / "module" / "effects.mod", effects);
         write(corpus / "module" / "frozen.mod", frozen_module());
