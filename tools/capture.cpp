@@ -599,7 +599,8 @@ int capture_main(int argc, char** argv) {
     std::int64_t start_tick = -1;
     for (std::int64_t k = 0; start_tick < 0 && k < longest_show_ticks; ++k) {
         run_until_tick(sound, k);
-        if (show::song_started(tick_log.positions[static_cast<std::size_t>(k)])) {
+        const auto waited_ms = static_cast<std::uint32_t>(k * 20);
+        if (show::start_wait_over(tick_log.positions[static_cast<std::size_t>(k)], waited_ms)) {
             start_tick = k;
         }
     }

@@ -61,4 +61,8 @@ bool song_started(std::int32_t position) {
     return static_cast<std::uint32_t>(position) <= 100u;
 }
 
+bool start_wait_over(std::int32_t position, std::uint32_t waited_ms) {
+    return song_started(position) || position != position_before_first_tick || waited_ms >= start_wait_limit_ms;
+}
+
 }  // namespace show

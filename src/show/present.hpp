@@ -86,4 +86,16 @@ bool event_ends_show(int type, int key);
 // before the first tick is negative and keeps the wait going.
 bool song_started(std::int32_t position);
 
+// The position the player reports after loading, before its first tick.
+constexpr std::int32_t position_before_first_tick = -37;
+// Real time after which the start-up wait gives up waiting for the first row.
+constexpr std::uint32_t start_wait_limit_ms = 1000;
+
+// Whether the start-up wait is over, `waited_ms` after the music was started.
+// Normally that is song_started. A song that jumps or breaks on its very first
+// row never reports a row of order 0, so the wait also ends once the first
+// tick has moved the position anywhere else, and in any case after
+// start_wait_limit_ms (a song frozen on a first row that jumps to itself).
+bool start_wait_over(std::int32_t position, std::uint32_t waited_ms);
+
 }  // namespace show

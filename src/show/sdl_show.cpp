@@ -164,7 +164,8 @@ int fail_after_start() {
 // Spins, without sleeping, until the player has started the song's first
 // row; a stop signal ends the wait too. False when stopped.
 bool wait_for_song() {
-    while (!song_started(player::pt_position())) {
+    const std::uint32_t wait_start = SDL_GetTicks();
+    while (!start_wait_over(player::pt_position(), SDL_GetTicks() - wait_start)) {
         if (stop_requested()) {
             return false;
         }

@@ -198,4 +198,24 @@ TEST(StartWait, OnlyPositionsZeroToOneHundredReleaseIt) {
     }
 }
 
+TEST(StartWait, ASongThatJumpsOnItsFirstRowStillStarts) {
+    // A jump on the first row makes the first tick report the jump's target
+    // row 63 instead of order 0; B00 there reports -37 again until the next row.
+    struct {
+        std::int32_t position;
+        std::uint32_t waited_ms;
+        bool over;
+        const char* what;
+    } const cases[] = {
+        {-37, 0, false, "before the first tick"},
+        {-37, 999, false, "still before the first tick"},
+        {0, 0, true, "first row of order 0"},
+        {2363, 20, true, "B24 on the first row"},
+        {-37, 1000, true, "B00 with F00 on the first row: the time limit"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(show::start_wait_over(c.position, c.waited_ms), c.over) << c.what;
+    }
+}
+
 }  // namespace
