@@ -73,21 +73,34 @@ stage_done
 stage "fuzz targets, $fuzz_seconds s each"
 CC=clang CXX=clang++ cmake -S . -B "$prefix-fuzz" -DMOLVAREN_FUZZ=ON -DMOLVAREN_SANITIZE=address,undefined \
     -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF >/dev/null
-cmake --build "$prefix-fuzz" -j "$jobs" --target fuzz_module fuzz_data fuzz_timeline
-# Each target keeps its own limits: the data target writes a directory of
+cmake --build "$prefix-fuzz" -j "$jobs" --target fuzz_module fuzz_data fuzz_timeline fuzz_make_seeds
+# More seeds from the generated data set, made with the normal build's tool
+# (too large to keep in the repository): its module and the whole set.
+normal_build=${NORMAL_BUILD:-build}
+if [ -x "$normal_build/molvaren-tool" ] && "$normal_build/molvaren-tool" make-data "$work/made" >/dev/null; then
+    "$prefix-fuzz/fuzz/fuzz_make_seeds" "$work/generated" "$work/made"
+else
+    echo "note: no data set from $normal_build/molvaren-tool make-data; fuzzing from the kept seeds only" >&2
+fi
+# Each target keeps its own limits (the module target's leaves room for the
+# generated module): the data target writes a directory of
 # files per input and closes its standard error (the loader reports every
 # refused file there); the timeline target draws up to ten updates per input.
 declare -A fuzz_flags=(
-    [module]="-max_len=32768"
+    [module]="-max_len=131072"
     [data]="-close_fd_mask=2"
     [timeline]="-max_len=120"
 )
 for target in module data timeline; do
     corpus="$work/corpus-$target"
     cp -r "fuzz/corpus/$target" "$corpus"
+    extra=()  # read-only seed directories
+    if [ -d "$work/generated/$target" ]; then
+        extra=("$work/generated/$target")
+    fi
     # shellcheck disable=SC2086
     (cd "$work" && "$source_dir/$prefix-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" \
-        -print_final_stats=1 ${fuzz_flags[$target]} "$corpus" 2>"$work/fuzz-$target.log") || {
+        -print_final_stats=1 ${fuzz_flags[$target]} "$corpus" "${extra[@]}" 2>"$work/fuzz-$target.log") || {
         echo "FAIL: fuzz_$target found a fault:" >&2
         tail -n 60 "$work/fuzz-$target.log" >&2
         exit 1
