@@ -39,7 +39,9 @@
 #include <vector>
 
 #include "audio/output.hpp"
+#include "cli.hpp"
 #include "commands.hpp"
+#include "wav.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "player/player.hpp"
 #include "show/data.hpp"
@@ -55,17 +57,15 @@ namespace {
 
 constexpr char command_name[] = "molvaren-tool capture";
 
-constexpr int ticks_per_second = 50;
-constexpr int tick_samples = audio::output_rate_default / ticks_per_second;  // 882 samples, 20 ms
-constexpr std::uint32_t tick_ms = 1000 / ticks_per_second;                   // 20 ms
+constexpr int tick_samples = audio::output_rate_default / audio::show_tick_rate;  // 882 samples, 20 ms
+constexpr std::uint32_t tick_ms = 1000 / audio::show_tick_rate;                   // 20 ms
 constexpr int video_fps = 25;
 constexpr int frame_samples = audio::output_rate_default / video_fps;  // 1,764 samples, 40 ms
 static_assert(frame_samples == 2 * tick_samples);
 constexpr std::int32_t last_position = 2548;  // the timeline ends the show here
 // A song that never reaches the end is cut off after this much sound.
-constexpr std::int64_t longest_show_ticks = std::int64_t{30} * 60 * ticks_per_second;  // 30 minutes
+constexpr std::int64_t longest_show_ticks = std::int64_t{30} * 60 * audio::show_tick_rate;  // 30 minutes
 constexpr double buffer_budget_ms = 1000.0 * audio::buffer_samples / audio::output_rate_default;  // 46.4 ms
-constexpr std::size_t wav_header_bytes = 44;
 constexpr int video_frame_bytes = show::window_width * show::window_height;
 
 // 64-bit FNV-1a.
@@ -99,30 +99,6 @@ struct Sound {
     std::vector<double> cpu_ms;   // and as processor time
     bool write_failed = false;
 };
-
-void put_le(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t samples) {
-    std::array<std::uint8_t, wav_header_bytes> h{};
-    const std::uint32_t data_bytes = samples * 2;
-    std::copy_n("RIFF", 4, h.begin());
-    put_le(&h[4], 36 + data_bytes, 4);
-    std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-    put_le(&h[16], 16, 4);  // format chunk size
-    put_le(&h[20], 1, 2);   // PCM
-    put_le(&h[22], 1, 2);   // mono
-    put_le(&h[24], audio::output_rate_default, 4);
-    put_le(&h[28], audio::output_rate_default * 2, 4);  // bytes per second
-    put_le(&h[32], 2, 2);                               // bytes per frame
-    put_le(&h[34], 16, 2);                              // bits per sample
-    std::copy_n("data", 4, h.begin() + 36);
-    put_le(&h[40], data_bytes, 4);
-    return h;
-}
 
 double thread_cpu_ms() {
     timespec now{};
@@ -475,13 +451,10 @@ bool start_show(const std::string& data_dir) {
         return false;
     }
     show::build_tables();
-    audio::install_mixer_driver(audio::output_rate_default);
-    audio::prepare_voices();
-    if (player::pt_load(show::data.module_image.bytes) == 0) {
+    if (audio::load_for_mixing(show::data.module_image.bytes) == 0) {
         std::fprintf(stderr, "%s: %s/tehas2.mod: %s\n", command_name, data_dir.c_str(), player::state.last_error);
         return false;
     }
-    audio::output.tick_rate = ticks_per_second;
     audio::output.tick_observer = log_tick;
     return true;
 }
@@ -502,12 +475,8 @@ int capture_main(int argc, char** argv) {
     app.add_option("--video", video_path,
                    "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
                    "FILE.webm (VP9 and Opus)");
-    std::vector<std::string> args(argv, argv + argc);
-    std::reverse(args.begin(), args.end());
-    try {
-        app.parse(args);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
+        return status;
     }
 
     Video video;

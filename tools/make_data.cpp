@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli.hpp"
 #include "commands.hpp"
 #include "content.hpp"
 
@@ -56,12 +57,8 @@ int make_data_main(int argc, char** argv) {
     app.add_option("DIR", directory, "directory to write (created if missing)")->required();
     app.add_option("--score", score_path, "the music's score text")->capture_default_str();
     app.add_option("--font", font_path, "TrueType font for the title picture")->capture_default_str();
-    std::vector<std::string> args(argv, argv + argc);
-    std::reverse(args.begin(), args.end());
-    try {
-        app.parse(args);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
+        return status;
     }
 
     std::string score;

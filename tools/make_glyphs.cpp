@@ -12,6 +12,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "cli.hpp"
 #include "commands.hpp"
 #include "scenes/glyph_strip.hpp"
 
@@ -160,12 +161,8 @@ int make_glyphs_main(int argc, char** argv) {
     std::string out_path;
     app.add_option("--font", font_path, "TrueType font to render from")->capture_default_str();
     app.add_option("OUT", out_path, "C++ source file to write (src/scenes/glyph_strip.cpp)")->required();
-    std::vector<std::string> args(argv, argv + argc);
-    std::reverse(args.begin(), args.end());
-    try {
-        app.parse(args);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;  // help asked for, or a usage error
+    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
+        return status == 0 ? 0 : 2;  // help asked for, or a usage error
     }
 
     Font font;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/sdl_audio.hpp"
+#include "cli.hpp"
 #include "commands.hpp"
 #include "module_file.hpp"
 #include "player/player.hpp"
@@ -36,12 +37,8 @@ int play_main(int argc, char** argv) {
                  "molvaren-tool play"};
     std::string module_path;
     app.add_option("MODULE", module_path, "the module to play")->required();
-    std::vector<std::string> args(argv, argv + argc);
-    std::reverse(args.begin(), args.end());
-    try {
-        app.parse(args);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
+        return status;
     }
 
     // The image stays allocated until the end: the voices play out of it.

@@ -19,6 +19,7 @@
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
+#include "cli.hpp"
 #include "commands.hpp"
 #include "content.hpp"
 #include "player/player.hpp"
@@ -32,7 +33,6 @@ constexpr int thumb_width = 160;  // half size: each 2 × 2 block of the one-bit
 constexpr int thumb_height = 96;
 constexpr int gap = 4;
 constexpr std::int32_t show_end_position = 2548;  // order 25, row 48
-constexpr int ticks_per_second = 50;
 constexpr int fft_size = 1024;
 constexpr int plot_width = 1600;
 constexpr int spectrum_rows = 256;
@@ -109,14 +109,7 @@ Picture scaled(const content::Bytes& grey, int width, int height, int factor) {
 // until the show's last position.
 std::vector<std::int16_t> render_song(content::Bytes image) {
     image.push_back(0);  // the player may read one byte past a sample that loops to its end
-    player::state = {};
-    audio::voices = {};
-    audio::mixer = {};
-    audio::output = {};
-    audio::install_mixer_driver(audio::output_rate_default);
-    audio::prepare_voices();
-    player::pt_load(image.data());
-    audio::output.tick_rate = ticks_per_second;
+    audio::load_for_mixing(image.data());
     std::vector<std::int16_t> sound;
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     constexpr std::size_t longest = static_cast<std::size_t>(audio::output_rate_default) * 300;
@@ -187,7 +180,7 @@ Picture sound_picture(const std::vector<std::int16_t>& sound) {
             p.at(x, y) = 255;
         }
     }
-    const double samples_per_pattern = 64.0 * 6 * audio::output_rate_default / ticks_per_second;
+    const double samples_per_pattern = 64.0 * 6 * audio::output_rate_default / audio::show_tick_rate;
     for (int pattern = 0; pattern * samples_per_pattern < static_cast<double>(sound.size()); ++pattern) {
         const int x = static_cast<int>(pattern * samples_per_pattern / per_column);
         for (int y = 0; y < gap; ++y) p.at(x, y) = 255;
@@ -203,12 +196,8 @@ int preview_main(int argc, char** argv) {
     std::string directory, out_directory;
     app.add_option("DIR", directory, "the data directory (as make-data writes it)")->required();
     app.add_option("OUT", out_directory, "directory for the PNG files (created if missing)")->required();
-    std::vector<std::string> args(argv, argv + argc);
-    std::reverse(args.begin(), args.end());
-    try {
-        app.parse(args);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
+        return status;
     }
     const std::filesystem::path dir(directory), out(out_directory);
     std::error_code ec;

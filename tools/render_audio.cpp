@@ -15,7 +15,9 @@
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
+#include "cli.hpp"
 #include "commands.hpp"
+#include "wav.hpp"
 #include "module_file.hpp"
 #include "player/player.hpp"
 
@@ -23,9 +25,7 @@ namespace tool {
 
 namespace {
 
-constexpr int ticks_per_second = 50;
 constexpr double longest_render_seconds = 600.0;  // a song that never comes back stops here
-constexpr std::size_t wav_header_bytes = 44;
 
 // What the tick observer sees of the song while a buffer is being filled.
 struct RenderWatch {
@@ -53,30 +53,6 @@ void observe_tick() {
     ++watch.ticks;
 }
 
-void put_le(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
-std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t samples) {
-    std::array<std::uint8_t, wav_header_bytes> h{};
-    const std::uint32_t data_bytes = samples * 2;
-    std::copy_n("RIFF", 4, h.begin());
-    put_le(&h[4], 36 + data_bytes, 4);
-    std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-    put_le(&h[16], 16, 4);  // format chunk size
-    put_le(&h[20], 1, 2);   // PCM
-    put_le(&h[22], 1, 2);   // mono
-    put_le(&h[24], audio::output_rate_default, 4);
-    put_le(&h[28], audio::output_rate_default * 2, 4);  // bytes per second
-    put_le(&h[32], 2, 2);   // bytes per frame
-    put_le(&h[34], 16, 2);  // bits per sample
-    std::copy_n("data", 4, h.begin() + 36);
-    put_le(&h[40], data_bytes, 4);
-    return h;
-}
-
 void show_progress(double seconds, double total, bool known_total) {
     constexpr int width = 30;
     const int filled = static_cast<int>(width * std::min(1.0, seconds / total));
@@ -100,12 +76,8 @@ int render_audio_main(int argc, char** argv) {
                    "played, at most 10 minutes)")
         ->check(CLI::PositiveNumber);
     app.add_option("--ticks", ticks_path, "write one line per tick: tick number, tab, song position");
-    std::vector<std::string> args(argv, argv + argc);
-    std::reverse(args.begin(), args.end());
-    try {
-        app.parse(args);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
+        return status;
     }
 
     std::vector<std::uint8_t> image;
@@ -118,21 +90,14 @@ int render_audio_main(int argc, char** argv) {
         return 1;
     }
 
-    player::state = {};
-    audio::voices = {};
-    audio::mixer = {};
-    audio::output = {};
-    audio::install_mixer_driver(audio::output_rate_default);
-    audio::prepare_voices();
-    player::pt_load(image.data());
-    audio::output.tick_rate = ticks_per_second;
+    audio::load_for_mixing(image.data());
     audio::output.tick_observer = observe_tick;
     watch = {};
 
     const bool fixed_length = seconds > 0.0;
     const double limit_seconds = fixed_length ? seconds : longest_render_seconds;
     const auto limit = static_cast<std::int64_t>(limit_seconds * audio::output_rate_default);
-    const std::int64_t tick_samples = audio::output_rate_default / ticks_per_second;
+    const std::int64_t tick_samples = audio::output_rate_default / audio::show_tick_rate;
     const bool progress = isatty(STDERR_FILENO) != 0;
 
     std::fwrite(wav_header(0).data(), 1, wav_header_bytes, wav);

@@ -87,4 +87,16 @@ void prepare_voices() {
     sound_driver.start_output();
 }
 
+int load_for_mixing(std::uint8_t* image) {
+    player::state = {};
+    voices = {};
+    mixer = {};
+    output = {};
+    install_mixer_driver(output_rate_default);
+    prepare_voices();
+    const int loaded = player::pt_load(image);
+    output.tick_rate = show_tick_rate;
+    return loaded;
+}
+
 }  // namespace audio

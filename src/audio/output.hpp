@@ -40,4 +40,13 @@ void install_mixer_driver(int rate);
 // set_master_volume(64), start_output, all through the SoundDriver.
 void prepare_voices();
 
+constexpr int show_tick_rate = 50;  // player ticks per second, 20 ms each
+
+// The show's start-up for sound without a device, from a clean state: player,
+// voices, mixer and clock reset, the mixer's operations installed, the voices
+// prepared, `image` loaded in place (it must outlive the playing, with one
+// readable byte after it) and the clock set to 50 ticks a second. Returns
+// pt_load's result.
+int load_for_mixing(std::uint8_t* image);
+
 }  // namespace audio

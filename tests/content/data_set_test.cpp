@@ -33,7 +33,6 @@ using Bytes = std::vector<std::uint8_t>;
 const std::string tool = std::string(MOLVAREN_BINARY_DIR) + "/molvaren-tool";
 
 constexpr std::int32_t show_end = 2548;  // order 25, row 48
-constexpr int ticks_per_second = 50;
 constexpr int frame_bytes = 8000;
 constexpr int frame_visible_bytes = 192 * 40;
 
@@ -179,15 +178,8 @@ void record_tick() {
 
 Playback play_to_show_end(Bytes image) {
     image.push_back(0);
-    player::state = {};
-    audio::voices = {};
-    audio::mixer = {};
-    audio::output = {};
-    audio::install_mixer_driver(audio::output_rate_default);
-    audio::prepare_voices();
     playback = {};
-    EXPECT_EQ(player::pt_load(image.data()), 1);
-    audio::output.tick_rate = ticks_per_second;
+    EXPECT_EQ(audio::load_for_mixing(image.data()), 1);
     audio::output.tick_observer = record_tick;
     playing = true;
     std::array<std::int16_t, audio::buffer_samples> buffer{};

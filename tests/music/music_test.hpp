@@ -26,10 +26,7 @@ inline void reset_music() {
 // second. `image` must outlive the playing.
 inline void load_for_mixing(std::vector<std::uint8_t>& image) {
     reset_music();
-    audio::install_mixer_driver(44100);
-    audio::prepare_voices();
-    player::pt_load(image.data());
-    audio::output.tick_rate = 50;
+    audio::load_for_mixing(image.data());
 }
 
 }  // namespace test
