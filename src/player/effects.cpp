@@ -12,6 +12,7 @@ namespace {
 
 constexpr int last_note = 83;      // notes 0..83; 84 in a cell means no note
 constexpr int volume_max = 64;     // the slides keep volume in 0..64
+constexpr std::uint32_t bytes_per_page = 256;  // a sample offset counts in 256-byte pages
 constexpr int wave_divisor = 127;  // vibrato and tremolo: wave x depth / 127, not / 128
 constexpr int wave_mask = 63;      // waveform positions 0..63
 constexpr int last_row = 63;
@@ -145,7 +146,7 @@ void set_panning(int c, int p) {
     send_panning(p);
 }
 
-void sample_offset(int p) { audio::sound_driver.voice_offset(static_cast<std::uint32_t>(p) * 256); }
+void sample_offset(int p) { audio::sound_driver.voice_offset(static_cast<std::uint32_t>(p) * bytes_per_page); }
 
 // Bxx: the next row boundary moves to entry xx (B00 wraps order to -1).
 void position_jump(int p) {

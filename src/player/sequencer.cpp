@@ -18,7 +18,6 @@ constexpr std::uint8_t effect_set_volume = 0xC;
 constexpr std::uint8_t effect_extended = 0xE;
 constexpr std::uint8_t extended_note_delay = 0xD;
 constexpr std::uint32_t last_row = 63;
-constexpr std::uint32_t bytes_per_page = 256;  // a sample offset counts in 256-byte pages
 
 // Tick 0 of a row for channel c: sample change, note start, then the effect.
 void cell_tick0(int c, const PatternCell& cell) {
