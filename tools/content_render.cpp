@@ -121,9 +121,9 @@ void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, 
                 if (dot(n, view) < 0) n = n * -1.0;
                 const double diffuse = std::max(0.0, dot(n, l));
                 const Vec3 reflected = n * (2.0 * dot(n, l)) - l;
-                const double spec = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, view)), material.shininess) : 0.0;
+                const double highlight = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, view)), material.shininess) : 0.0;
                 const double edge = 1.0 - std::abs(dot(n, view));
-                const double value = material.ambient + material.diffuse * diffuse + material.specular * spec +
+                const double value = material.ambient + material.diffuse * diffuse + material.specular * highlight +
                                      material.rim * edge * edge;
                 canvas.grey[at] = std::clamp(value, 0.0, 1.0);
             }
