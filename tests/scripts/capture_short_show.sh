@@ -40,13 +40,7 @@ cell() {
 # speed 1 (F01): row 48, position 2548, begins at tick 100 + 48 = 148.
 make_short_module() {
     {
-        bytes 20 0                       # title
-        bytes 22 0                       # sample 1: name
-        word_be 16                       #   length in words (32 bytes)
-        printf '\000\100'                #   finetune 0, volume 64
-        word_be 0                        #   loop start
-        word_be 16                       #   loop length in words
-        bytes $((30 * 30)) 0             # samples 2..31 unused
+        sample_headers
         printf '\032\177'                # song length 26, restart byte 127
         bytes 25 0                       # orders 0-24: pattern 0
         printf '\001'                    # order 25: pattern 1

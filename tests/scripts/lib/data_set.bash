@@ -20,17 +20,23 @@ word_be() {
 # show runs. With "contrast", row 1 of order 0 jumps to order 8 instead:
 # position 800 switches the palette to the contrast ramp, and row 1 of order 8
 # (pattern 2) jumps on to order 24, so the final picture shows under that ramp.
+# The title and the 31 sample headers of the test modules: sample 1 is 32
+# bytes, looping whole at volume 64; the others are empty.
+sample_headers() {
+    bytes 20 0                       # title
+    bytes 22 0                       # sample 1: name
+    word_be 16                       #   length in words (32 bytes)
+    printf '\000\100'                #   finetune 0, volume 64
+    word_be 0                        #   loop start
+    word_be 16                       #   loop length in words
+    bytes $((30 * 30)) 0             # samples 2..31 unused
+}
+
 make_module() {
     local file=$1 first_jump='\030'
     [ "${2:-}" = contrast ] && first_jump='\010'
     {
-        bytes 20 0                       # title
-        bytes 22 0                       # sample 1: name
-        word_be 16                       #   length in words (32 bytes)
-        printf '\000\100'                #   finetune 0, volume 64
-        word_be 0                        #   loop start
-        word_be 16                       #   loop length in words
-        bytes $((30 * 30)) 0             # samples 2..31 unused
+        sample_headers
         printf '\031\030'                # song length 25, restart entry 24
         printf '\000'                    # order list: 0, then 1 everywhere but entry 8
         bytes 7 1
