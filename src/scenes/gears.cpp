@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scenes/single_precision.hpp"
 #include "show/data.hpp"
 
 namespace scenes {
@@ -40,10 +41,10 @@ void build_disc_mask() {
 
 DiscSteps disc_steps(double angle) {
     // The four corners are kept in single precision; the steps are products in double.
-    const double sa = static_cast<float>(128 + 180 * std::sin(angle));
-    const double ca = static_cast<float>(128 + 180 * std::cos(angle));
-    const double sb = static_cast<float>(128 + 180 * std::sin(angle - pi_over_2));
-    const double cb = static_cast<float>(128 + 180 * std::cos(angle - pi_over_2));
+    const double sa = round_to_single(128 + 180 * std::sin(angle));
+    const double ca = round_to_single(128 + 180 * std::cos(angle));
+    const double sb = round_to_single(128 + 180 * std::sin(angle - pi_over_2));
+    const double cb = round_to_single(128 + 180 * std::cos(angle - pi_over_2));
     return {static_cast<std::int32_t>(65536 * ca),
             static_cast<std::int32_t>(65536 * sa),
             static_cast<std::int32_t>(1024 * (cb - ca)),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "scenes/glyph_strip.hpp"
+#include "scenes/single_precision.hpp"
 
 namespace scenes {
 
@@ -34,13 +35,13 @@ constexpr int glyph_x_end = glyph_width * 256;   // 8192
 void build_tile_shades() {
     for (int s = 0; s < shade_levels; ++s) {
         // B and R are held in single precision; the shade itself is worked out in double.
-        const double brightness = static_cast<float>(1.1 + 0.1 * s);
+        const double brightness = round_to_single(1.1 + 0.1 * s);
         for (int j = 0; j < shade_levels; ++j) {
             std::uint8_t* tile = tile_shades.data() + (16 * s + j) * tile_bytes;
             for (int k = 0; k < tile_size; ++k) {
                 for (int l = 0; l < tile_size; ++l) {
                     const int square = (k - 4) * (k - 4) + (l - 4) * (l - 4);
-                    const double distance = static_cast<float>(std::sqrt(static_cast<double>(square)));
+                    const double distance = round_to_single(std::sqrt(static_cast<double>(square)));
                     const double v = (brightness - 0.25 * distance - (16 - j) * brightness * 0.0625) * 256 * 2;
                     tile[8 * k + l] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
                 }

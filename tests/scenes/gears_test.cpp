@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/screen_buffer.hpp"
@@ -48,14 +49,40 @@ TEST_F(Gears, MaskIsTheDiscOfRadius32) {
     }
 }
 
-TEST_F(Gears, SixStepsAtAngleZero) {
-    const scenes::DiscSteps steps = scenes::disc_steps(0.0);
-    EXPECT_EQ(steps.v_start, 8388608);
-    EXPECT_EQ(steps.u_start, 20185088);
-    EXPECT_EQ(steps.du, -184320);
-    EXPECT_EQ(steps.dv, -184320);
-    EXPECT_EQ(steps.du_row, -184317);
-    EXPECT_EQ(steps.dv_row, 184317);
+TEST_F(Gears, SixStepsFollowTheSingleRoundingOfTheCorners) {
+    // Expected integers from a separate calculation in Python: sin and cos of
+    // the angle, each corner rounded to single precision with
+    // struct.unpack('f', struct.pack('f', x)), the products in double and
+    // truncated with int(). Besides angle 0, the angles are ones the show
+    // turns its discs to, chosen by scanning them for products that land
+    // within 0.01 of an integer, or on one, only because of the rounding:
+    // without it, each of these cases gives one less or one more.
+    struct {
+        double angle;
+        scenes::DiscSteps steps;  // u_start, v_start, du, dv, du_row, dv_row
+        const char* edge;
+    } cases[] = {
+        {0.0, {20185088, 8388608, -184320, -184320, -184317, 184317}, "none"},
+        // cA = 136.6143798828125, cB = -51.79375076293945: 175,285.0011 rounds the row step
+        {-1.5229203673205103, {8953160, -3394355, -192929, 175287, 175285, 192926}, "du_row 175285.0011"},
+        {1.0204425712435725, {14558035, 18443214, 60705, -253500, -253496, -60704}, "dv_row -60704.9995"},
+        {-3.252831551628262, {-3334961, 9698131, 203642, 162719, 162716, -203638}, "du_row 162716.9976"},
+        {3.2636278784231587, {-3320140, 6952592, 160511, 205386, 205383, -160508}, "dv_row -160508.9961"},
+        {1.9004425712435724, {4569989, 19549930, 234061, -114729, -114727, -234058}, "dv_row -234058.0066"},
+        {2.5570796326794896, {-1449431, 14897827, 255425, 52012, 52012, -255421}, "dv_row -255421.9931"},
+        {-4.869468613064179, {10233984, 20039854, 153216, -210884, -210881, -153214}, "v_start exact"},
+        {-4.1094686130641795, {1699410, 18105170, 256340, -47302, -47301, -256336}, "u_start and du exact"},
+    };
+    for (const auto& c : cases) {
+        const scenes::DiscSteps steps = scenes::disc_steps(c.angle);
+        const std::string where = "angle " + std::to_string(c.angle) + " (" + c.edge + ")";
+        EXPECT_EQ(steps.u_start, c.steps.u_start) << where;
+        EXPECT_EQ(steps.v_start, c.steps.v_start) << where;
+        EXPECT_EQ(steps.du, c.steps.du) << where;
+        EXPECT_EQ(steps.dv, c.steps.dv) << where;
+        EXPECT_EQ(steps.du_row, c.steps.du_row) << where;
+        EXPECT_EQ(steps.dv_row, c.steps.dv_row) << where;
+    }
 }
 
 TEST_F(Gears, CentrePixelReadsColumn128Row127AtAngleZero) {

@@ -51,6 +51,20 @@ TEST_F(Mosaic, LaterShadeRowsAreBrighter) {
     EXPECT_EQ(scenes::tile_shades[(16 * 15 + 1) * 64 + 4 * 8 + 3], 0);
 }
 
+TEST_F(Mosaic, ShadesFollowTheSingleRoundingOfBrightnessAndDistance) {
+    // Shade row 2, level 5: B = 1.3 in single precision is 1.2999999523162842,
+    // so the centre is (B - 11 B / 16) x 512 = 207.99999 and the pixels one
+    // step from it (R = 1) 79.99999. In double, B = 1.3 gives exactly 208 and 80.
+    // Row 2, level 10, R = 2 (single precision 2 exactly): 159.99998, not 160.
+    struct {
+        int shade_row, level, row, column, value;
+    } cases[] = {{2, 5, 4, 4, 207}, {2, 5, 3, 4, 79}, {2, 5, 4, 5, 79}, {2, 10, 2, 4, 159}, {2, 10, 4, 6, 159}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(scenes::tile_shades[(16 * c.shade_row + c.level) * 64 + 8 * c.row + c.column], c.value)
+            << "shade row " << c.shade_row << ", level " << c.level << ", pixel (" << c.row << ", " << c.column << ")";
+    }
+}
+
 TEST(GlyphStrip, PixelsAreThreeEqualBytesAndEveryGlyphReachesLevel15) {
     for (int i = 0; i < 256 * 24; ++i) {
         ASSERT_EQ(scenes::glyph_strip[3 * i], scenes::glyph_strip[3 * i + 1]) << "pixel " << i;
