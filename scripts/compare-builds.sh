@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The show must come out bit for bit the same whatever compiles it. This builds
+# molvaren-tool twice more, with gcc at -O3 and with clang at -O2, makes the
+# data set and captures the whole show with each build and with every build
+# directory named on the command line (the default build first), and fails
+# unless the data sets, updates.tsv and audio.wav are byte-identical.
+#
+#   scripts/compare-builds.sh [BUILD_DIR...]     (default: build)
+#
+# Build directories are $BUILD_PREFIX-o3 and $BUILD_PREFIX-clang (BUILD_PREFIX
+# defaults to "build").
+set -euo pipefail
+cd "$(dirname "$0")/.."
+prefix=${BUILD_PREFIX:-build}
+jobs=${JOBS:-$(nproc)}
+werror=${CMAKE_WERROR:-ON}
+
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(build)
+
+# configure_and_build DIR C_COMPILER CXX_COMPILER BUILD_TYPE
+configure_and_build() {
+    CC=$2 CXX=$3 cmake -S . -B "$1" -DCMAKE_BUILD_TYPE="$4" -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF \
+        -DMOLVAREN_WERROR="$werror" >/dev/null
+    cmake --build "$1" -j "$jobs" --target molvaren-tool >/dev/null
+}
+echo "building molvaren-tool with gcc -O3 and clang -O2" >&2
+configure_and_build "$prefix-o3" gcc g++ Release                # -O3
+configure_and_build "$prefix-clang" clang clang++ RelWithDebInfo  # -O2
+builds+=("$prefix-o3" "$prefix-clang")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+describe() {
+    local compiler type sanitizers
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$1/CMakeCache.txt")
+    type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$1/CMakeCache.txt")
+    sanitizers=$(sed -n 's/^MOLVAREN_SANITIZE:[A-Z]*=//p' "$1/CMakeCache.txt")
+    echo "$("$compiler" --version | head -n 1), ${type:-RelWithDebInfo}${sanitizers:+, sanitizers $sanitizers}"
+}
+
+reference=""
+failed=0
+for i in "${!builds[@]}"; do
+    dir=${builds[$i]}
+    tool="$dir/molvaren-tool"
+    if [ ! -x "$tool" ]; then
+        echo "FAIL: $tool is not built" >&2
+        exit 1
+    fi
+    out="$work/$i"
+    "$tool" make-data "$out/data" >/dev/null
+    "$tool" capture "$out/data" "$out/capture" >/dev/null 2>&1
+    if [ -z "$reference" ]; then
+        reference=$out
+        echo "reference: $dir ($(describe "$dir"))" >&2
+        continue
+    fi
+    same=1
+    if ! diff -r "$reference/data" "$out/data" >/dev/null; then
+        echo "FAIL: $dir makes a different data set: $(diff -rq "$reference/data" "$out/data" | head -3 | paste -sd ';')" >&2
+        same=0
+    fi
+    # Both captures from the reference's data set, so a picture difference
+    # shows even when the data sets differ too.
+    "$tool" capture "$reference/data" "$out/capture" >/dev/null 2>&1
+    for file in updates.tsv audio.wav; do
+        if ! cmp -s "$reference/capture/$file" "$out/capture/$file"; then
+            echo "FAIL: $dir gives a different $file than ${builds[0]}" >&2
+            same=0
+        fi
+    done
+    if ! cmp -s "$reference/capture/updates.tsv" "$out/capture/updates.tsv"; then
+        differing=$(diff "$reference/capture/updates.tsv" "$out/capture/updates.tsv" | grep -c '^<' || true)
+        first=$(diff "$reference/capture/updates.tsv" "$out/capture/updates.tsv" | grep -m1 '^>' || true)
+        echo "      $differing updates differ; the first: ${first#> }" >&2
+    fi
+    if [ "$same" = 1 ]; then
+        echo "ok: $dir ($(describe "$dir")): data set, updates.tsv and audio.wav identical" >&2
+    else
+        failed=1
+    fi
+done
+exit "$failed"
