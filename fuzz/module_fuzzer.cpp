@@ -15,7 +15,7 @@
 
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 
 namespace audio {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "audio/mixer.hpp"
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
 

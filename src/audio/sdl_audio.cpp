@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "audio/output.hpp"
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 
 namespace audio {
 

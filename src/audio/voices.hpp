@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 
 namespace audio {
 

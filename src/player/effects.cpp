@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 #include "player/tables.hpp"
 
 namespace player {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 #include "player/player.hpp"
 #include "player/tables.hpp"
 #include "player/tags.hpp"

@@ -1,7 +1,7 @@
 // The row sequencer: counts ticks within a row, holds rows for pattern
 // delays, moves to the next row and order entry, starts samples and notes,
 // and hands each cell's effect to the effect handlers.
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 #include "player/effects.hpp"
 #include "player/player.hpp"
 #include "player/tables.hpp"

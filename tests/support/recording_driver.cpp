@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 #include "player/player.hpp"
 
 namespace test {
