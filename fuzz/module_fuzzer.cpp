@@ -15,9 +15,9 @@
 
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
-#include "player/sound_driver.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "player/sound_driver.hpp"
+#include "audio/voices.hpp"
 
 namespace audio {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "audio/mixer.hpp"
-#include "player/sound_driver.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 
 namespace audio {
 
@@ -63,7 +63,7 @@ void fill_buffer(std::span<std::int16_t> out) {
 
 void install_mixer_driver(int rate) {
     output.output_rate = rate;
-    SoundDriver& driver = sound_driver;
+    player::SoundDriver& driver = player::sound_driver;
     driver.register_sample = register_sample;
     driver.select_voice = select_voice;
     driver.voice_sample = voice_sample;
@@ -82,9 +82,9 @@ void install_mixer_driver(int rate) {
 }
 
 void prepare_voices() {
-    sound_driver.reset_voices();
-    sound_driver.set_master_volume(start_master_volume);
-    sound_driver.start_output();
+    player::sound_driver.reset_voices();
+    player::sound_driver.set_master_volume(start_master_volume);
+    player::sound_driver.start_output();
 }
 
 int load_for_mixing(std::uint8_t* image) {

@@ -31,7 +31,7 @@ inline OutputState output{};
 // are mixed but the player is not run.
 void fill_buffer(std::span<std::int16_t> out);
 
-// Installs the mixer's operations in audio::sound_driver, taking `rate` as the
+// Installs the mixer's operations in player::sound_driver, taking `rate` as the
 // output rate that reset_voices uses. start_output, stop_output and
 // close_output do nothing here; the SDL driver replaces close_output.
 void install_mixer_driver(int rate);

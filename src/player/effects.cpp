@@ -18,9 +18,9 @@ constexpr int wave_mask = 63;      // waveform positions 0..63
 constexpr int last_row = 63;
 constexpr int panning_shift = 4;   // default_pan 0..15 -> voice panning 0..240
 
-void send_period(int period) { audio::sound_driver.voice_period(period); }
-void send_volume(int volume) { audio::sound_driver.voice_volume(volume); }
-void send_panning(int panning) { audio::sound_driver.voice_panning(panning); }
+void send_period(int period) { player::sound_driver.voice_period(period); }
+void send_volume(int volume) { player::sound_driver.voice_volume(volume); }
+void send_panning(int panning) { player::sound_driver.voice_panning(panning); }
 
 int table_period(int c, int note) { return period_table[state.finetune[c]][note]; }
 
@@ -146,7 +146,7 @@ void set_panning(int c, int p) {
     send_panning(p);
 }
 
-void sample_offset(int p) { audio::sound_driver.voice_offset(static_cast<std::uint32_t>(p) * bytes_per_page); }
+void sample_offset(int p) { player::sound_driver.voice_offset(static_cast<std::uint32_t>(p) * bytes_per_page); }
 
 // Bxx: the next row boundary moves to entry xx (B00 wraps order to -1).
 void position_jump(int p) {
@@ -278,7 +278,7 @@ void restart_note(int c, int n) {
     state.period[c] = table_period(c, n);
     send_volume(state.volume[c]);
     send_period(state.period[c]);
-    audio::sound_driver.voice_offset(0);
+    player::sound_driver.voice_offset(0);
 }
 
 void effect_tick0(int c, const PatternCell& cell) {

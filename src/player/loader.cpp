@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "player/sound_driver.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 #include "player/tables.hpp"
 #include "player/tags.hpp"
 
@@ -112,11 +112,11 @@ int pt_takemod(std::uint8_t* image) {
         state.sample_loop_start[k] = static_cast<std::int32_t>(loop_start);
         state.sample_loop_length[k] = static_cast<std::int32_t>(loop_end - loop_start);
         const int looping = loop_end - loop_start > 2 ? 1 : 0;
-        audio::sound_driver.register_sample(static_cast<int>(k), reinterpret_cast<const std::int8_t*>(image + cursor.offset),
+        player::sound_driver.register_sample(static_cast<int>(k), reinterpret_cast<const std::int8_t*>(image + cursor.offset),
                                             length, loop_start, loop_end, looping);
         cursor.skip(length);
     }
-    audio::sound_driver.set_voice_count(static_cast<int>(channels));
+    player::sound_driver.set_voice_count(static_cast<int>(channels));
     return 1;
 }
 
@@ -164,7 +164,7 @@ int pt_load(std::uint8_t* image) {
     publish_position();
     // Without installed operations there is nothing to register samples
     // with: the player stays silent at position 0, as for an unknown tag.
-    if (audio::sound_driver.register_sample == nullptr || audio::sound_driver.set_voice_count == nullptr) {
+    if (player::sound_driver.register_sample == nullptr || player::sound_driver.set_voice_count == nullptr) {
         state.last_error = "pt_load error: no sound driver installed";
         return 0;
     }

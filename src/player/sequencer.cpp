@@ -1,9 +1,9 @@
 // The row sequencer: counts ticks within a row, holds rows for pattern
 // delays, moves to the next row and order entry, starts samples and notes,
 // and hands each cell's effect to the effect handlers.
-#include "player/sound_driver.hpp"
 #include "player/effects.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 #include "player/tables.hpp"
 
 namespace player {
@@ -30,12 +30,12 @@ void cell_tick0(int c, const PatternCell& cell) {
         state.panning[ch] = state.default_pan[ch] << 4;
         state.volume[ch] = state.sample_volume[s];
         if (e != effect_set_volume) {
-            audio::sound_driver.voice_volume(state.volume[ch]);
+            player::sound_driver.voice_volume(state.volume[ch]);
         }
         if (e != effect_set_panning) {
-            audio::sound_driver.voice_panning(state.panning[ch]);
+            player::sound_driver.voice_panning(state.panning[ch]);
         }
-        audio::sound_driver.voice_sample(s);
+        player::sound_driver.voice_sample(s);
     }
     if (n < no_note) {
         // The channel's current sample, which may come from an earlier row.
@@ -47,9 +47,9 @@ void cell_tick0(int c, const PatternCell& cell) {
         // starts on a later tick.
         if (e != effect_tone_porta && e != effect_porta_volume && !note_delay) {
             state.period[ch] = period;
-            audio::sound_driver.voice_period(period);
+            player::sound_driver.voice_period(period);
             if (e != effect_sample_offset) {
-                audio::sound_driver.voice_offset(0);
+                player::sound_driver.voice_offset(0);
             }
             state.note[ch] = n;
         }
@@ -104,7 +104,7 @@ void pt_tick() {
     }
     for (std::uint32_t c = 0; c < state.channel_count; ++c) {
         const PatternCell& cell = state.row_cells[c];
-        audio::sound_driver.select_voice(static_cast<int>(c));
+        player::sound_driver.select_voice(static_cast<int>(c));
         if (state.tick != 0) {
             effect_other_tick(static_cast<int>(c), cell);
         } else {

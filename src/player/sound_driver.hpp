@@ -1,42 +1,11 @@
 #pragma once
-// The operations through which the player drives sound, the voices behind
-// them and the sample slots. The player never touches the mixer directly:
-// every call goes through the one `sound_driver` table, filled by the driver's
-// open routine (or by a test that records the calls).
-#include <array>
+// The operations through which the player drives sound. The player never
+// touches the mixer directly: every call goes through the one `sound_driver`
+// table, filled by a driver's open routine (the mixer's, or a test's that
+// records the calls).
 #include <cstdint>
 
-namespace audio {
-
-constexpr int voice_slots = 32;
-
-// One registered sample; `data` points into the module image (not owned).
-struct SampleSlot {
-    const std::int8_t* data;
-    std::uint32_t length;      // bytes; 0 means no sample
-    std::uint32_t loop_start;  // bytes
-    std::uint32_t loop_end;    // bytes; the mixer wraps once the position passes it
-    std::int32_t looping;
-};
-
-// One playing voice. Position and step are unsigned 32.32 fixed point, each a
-// fraction word followed by an integer word.
-struct Voice {
-    const std::int8_t* data;
-    std::int32_t sample_number;
-    std::int32_t volume;
-    std::uint32_t pos_frac;
-    std::uint32_t pos_int;
-    std::uint32_t step_frac;   // low 8 bits always 0
-    std::uint32_t step_int;
-    std::uint32_t loop_start;
-    std::uint32_t loop_end;
-    std::int32_t looping;
-    std::uint32_t length;      // 0: the mixer skips the voice
-    std::int32_t panning;      // stored and synced, not used by the mono mix
-    std::int32_t step_pending;
-    std::int32_t pos_pending;
-};
+namespace player {
 
 struct SoundDriver {
     int (*register_sample)(int slot, const std::int8_t* data, std::uint32_t length,
@@ -60,4 +29,4 @@ struct SoundDriver {
 // Empty until a driver's open routine fills it.
 inline SoundDriver sound_driver{};
 
-}  // namespace audio
+}  // namespace player
