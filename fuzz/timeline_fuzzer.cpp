@@ -16,11 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/blocks.hpp"
 #include "gfx/feedback.hpp"
 #include "scenes/animation.hpp"
 #include "scenes/mosaic.hpp"
 #include "scenes/strips.hpp"
-#include "show/data.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/blocks.hpp"
 #include "gfx/blur.hpp"
 #include "gfx/feedback.hpp"
 #include "gfx/warp.hpp"
@@ -11,7 +12,6 @@
 #include "scenes/mosaic.hpp"
 #include "scenes/plasma.hpp"
 #include "scenes/strips.hpp"
-#include "show/data.hpp"
 #include "show/present.hpp"
 
 namespace show {
