@@ -62,7 +62,6 @@ constexpr std::uint32_t tick_ms = 1000 / audio::show_tick_rate;                 
 constexpr int video_fps = 25;
 constexpr int frame_samples = audio::output_rate_default / video_fps;  // 1,764 samples, 40 ms
 static_assert(frame_samples == 2 * tick_samples);
-constexpr std::int32_t last_position = 2548;  // the timeline ends the show here
 // A song that never reaches the end is cut off after this much sound.
 constexpr std::int64_t longest_show_ticks = std::int64_t{30} * 60 * audio::show_tick_rate;  // 30 minutes
 constexpr double buffer_budget_ms = 1000.0 * audio::buffer_samples / audio::output_rate_default;  // 46.4 ms
@@ -323,10 +322,10 @@ bool finish_video(Video& video, const std::string& wav_path) {
 
 void show_progress(std::int32_t position) {
     constexpr int width = 40;
-    const int clamped = std::clamp(position, 0, last_position);
-    const int filled = width * clamped / last_position;
+    const int clamped = std::clamp(position, 0, show::end_position);
+    const int filled = width * clamped / show::end_position;
     std::fprintf(stderr, "\r[%.*s%*s] position %4d of %d", filled, "########################################",
-                 width - filled, "", clamped, last_position);
+                 width - filled, "", clamped, show::end_position);
 }
 
 bool write_pgm(const std::string& path, const std::array<std::uint8_t, gfx::visible_bytes>& picture) {
@@ -593,7 +592,7 @@ int capture_main(int argc, char** argv) {
     for (std::int64_t k = start_tick + 1; ok && !show::timeline.end_requested; ++k) {
         if (k >= longest_show_ticks) {
             std::fprintf(stderr, "\n%s: the song did not reach position %d within 30 minutes (last position %d)\n",
-                         command_name, last_position, position);
+                         command_name, show::end_position, position);
             ok = false;
             break;
         }

@@ -23,6 +23,7 @@
 #include "commands.hpp"
 #include "content.hpp"
 #include "player/player.hpp"
+#include "show/timeline.hpp"
 
 namespace tool {
 
@@ -32,7 +33,6 @@ constexpr int sheet_columns = 10;
 constexpr int thumb_width = 160;  // half size: each 2 × 2 block of the one-bit frame averaged
 constexpr int thumb_height = 96;
 constexpr int gap = 4;
-constexpr std::int32_t show_end_position = 2548;  // order 25, row 48
 constexpr int fft_size = 1024;
 constexpr int plot_width = 1600;
 constexpr int spectrum_rows = 256;
@@ -113,7 +113,7 @@ std::vector<std::int16_t> render_song(content::Bytes image) {
     std::vector<std::int16_t> sound;
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     constexpr std::size_t longest = static_cast<std::size_t>(audio::output_rate_default) * 300;
-    while (player::pt_position() < show_end_position && sound.size() < longest) {
+    while (player::pt_position() < show::end_position && sound.size() < longest) {
         audio::fill_buffer(buffer);
         sound.insert(sound.end(), buffer.begin(), buffer.end());
     }
@@ -236,7 +236,7 @@ int preview_main(int argc, char** argv) {
     }
     const double rms = std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, sound.size())));
     std::printf("music: %.1f s to position %d, loudness %.1f dBFS (RMS), %.3f %% of samples at full scale\n",
-                static_cast<double>(sound.size()) / audio::output_rate_default, show_end_position,
+                static_cast<double>(sound.size()) / audio::output_rate_default, show::end_position,
                 20 * std::log10(rms / 32768.0 + 1e-12), 100.0 * static_cast<double>(full) / static_cast<double>(std::max<std::size_t>(1, sound.size())));
     return write_png(out / "music.png", sound_picture(sound)) ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "show/timeline.hpp"
 #include "support/module_builder.hpp"
 
 namespace {
@@ -377,11 +378,11 @@ struct Generated {
 
 Generated generated;
 
-void ends_at_position_2548() {
+void ends_at_the_end_position() {
     const std::vector<Update>& updates = generated.updates;
-    EXPECT_EQ(updates.back().position, 2548);
+    EXPECT_EQ(updates.back().position, show::end_position);
     for (std::size_t i = 0; i + 1 < updates.size(); ++i) {
-        EXPECT_LT(updates[i].position, 2548) << "update " << i;
+        EXPECT_LT(updates[i].position, show::end_position) << "update " << i;
     }
 }
 
@@ -526,7 +527,7 @@ TEST(GeneratedShow, FollowsTheScoreFromStartToEnd) {
     generated.updates = read_updates(work / "out/updates.tsv");
     ASSERT_FALSE(generated.updates.empty());
     const std::pair<const char*, void (*)()> checks[] = {
-        {"ends_at_position_2548", ends_at_position_2548},
+        {"ends_at_the_end_position", ends_at_the_end_position},
         {"palette_switches_at_their_updates", palette_switches_at_their_updates},
         {"every_range_appears_in_order_with_its_screen", every_range_appears_in_order_with_its_screen},
         {"final_picture_is_shown_from_2400", final_picture_is_shown_from_2400},

@@ -24,6 +24,7 @@
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
+#include "show/timeline.hpp"
 
 namespace {
 
@@ -32,7 +33,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string tool = std::string(MOLVAREN_BINARY_DIR) + "/molvaren-tool";
 
-constexpr std::int32_t show_end = 2548;  // order 25, row 48
 constexpr int frame_bytes = 8000;
 constexpr int frame_visible_bytes = 192 * 40;
 
@@ -186,7 +186,7 @@ Playback play_to_show_end(Bytes image) {
     double sum = 0;
     std::size_t samples = 0, full = 0;
     const std::size_t limit = static_cast<std::size_t>(audio::output_rate_default) * 400;
-    while ((playback.positions.empty() || playback.positions.back() < show_end) && samples < limit) {
+    while ((playback.positions.empty() || playback.positions.back() < show::end_position) && samples < limit) {
         audio::fill_buffer(buffer);
         for (std::int16_t s : buffer) {
             sum += static_cast<double>(s) * s;
@@ -234,7 +234,7 @@ TEST_F(DataSet, TheSongReachesTheShowsEndMovingOnlyForward) {
     const Playback p = play_to_show_end(read_file(first / "tehas2.mod"));
     ASSERT_FALSE(p.positions.empty());
     EXPECT_EQ(p.positions.front(), 0);
-    const auto end = std::find(p.positions.begin(), p.positions.end(), show_end);
+    const auto end = std::find(p.positions.begin(), p.positions.end(), show::end_position);
     ASSERT_NE(end, p.positions.end()) << "the song never reached position 2548";
     for (std::size_t i = 1; i < static_cast<std::size_t>(end - p.positions.begin()); ++i) {
         ASSERT_GE(p.positions[i], p.positions[i - 1]) << "the position went back at tick " << i;
