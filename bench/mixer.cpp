@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr int rate = 44100;
-constexpr int tick_samples = 882;
-
 // Every channel sounds all the time: looping samples of 2 to 8 KB, a new note
 // every four rows on each channel (staggered), vibrato and volume slides in
 // between, four patterns.
@@ -76,20 +73,13 @@ const std::vector<std::uint8_t>& song(int channels) {
 // place) with the mixer's operations, as the show does without a device.
 std::vector<std::uint8_t> start_song(int channels) {
     std::vector<std::uint8_t> image = song(channels);
-    player::state = {};
-    audio::voices = {};
-    audio::mixer = {};
-    audio::output = {};
-    audio::install_mixer_driver(rate);
-    audio::prepare_voices();
-    player::pt_load(image.data());
-    audio::output.tick_rate = 50;
+    audio::load_for_mixing(image.data());
     return image;
 }
 
 void report(benchmark::State& state, double samples_per_iteration) {
     state.counters["audio_s_per_cpu_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * samples_per_iteration / rate, benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations()) * samples_per_iteration / audio::output_rate_default, benchmark::Counter::kIsRate);
 }
 
 void BM_MixBlock(benchmark::State& state) {
@@ -99,12 +89,12 @@ void BM_MixBlock(benchmark::State& state) {
     for (int b = 0; b < 50; ++b) {
         audio::fill_buffer(buffer);  // two seconds in: every channel playing
     }
-    std::array<std::int16_t, tick_samples> block{};
+    std::array<std::int16_t, audio::tick_samples> block{};
     for (auto _ : state) {
         audio::mix_block(block);
         benchmark::DoNotOptimize(block.data());
     }
-    report(state, tick_samples);
+    report(state, audio::tick_samples);
 }
 
 void BM_FillBuffer(benchmark::State& state) {
@@ -132,7 +122,7 @@ void BM_Xmp(benchmark::State& state) {
         xmp_free_context(context);
         return;
     }
-    xmp_start_player(context, rate, XMP_FORMAT_MONO);
+    xmp_start_player(context, audio::output_rate_default, XMP_FORMAT_MONO);
     xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     for (auto _ : state) {
@@ -162,7 +152,7 @@ void BM_Openmpt(benchmark::State& state) {
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     for (auto _ : state) {
-        openmpt_module_read_mono(module, rate, buffer.size(), buffer.data());
+        openmpt_module_read_mono(module, audio::output_rate_default, buffer.size(), buffer.data());
         benchmark::DoNotOptimize(buffer.data());
     }
     report(state, audio::buffer_samples);

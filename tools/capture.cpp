@@ -57,13 +57,11 @@ namespace {
 
 constexpr char command_name[] = "molvaren-tool capture";
 
-constexpr int tick_samples = audio::output_rate_default / audio::show_tick_rate;  // 882 samples, 20 ms
-constexpr std::uint32_t tick_ms = 1000 / audio::show_tick_rate;                   // 20 ms
 constexpr int video_fps = 25;
 constexpr int frame_samples = audio::output_rate_default / video_fps;  // 1,764 samples, 40 ms
-static_assert(frame_samples == 2 * tick_samples);
+static_assert(frame_samples == 2 * audio::tick_samples);
 // A song that never reaches the end is cut off after this much sound.
-constexpr std::int64_t longest_show_ticks = std::int64_t{30} * 60 * audio::show_tick_rate;  // 30 minutes
+constexpr std::int64_t longest_show_ticks = std::int64_t{30} * 60 * player::ticks_per_second;  // 30 minutes
 constexpr double buffer_budget_ms = 1000.0 * audio::buffer_samples / audio::output_rate_default;  // 46.4 ms
 constexpr int video_frame_bytes = show::window_width * show::window_height;
 
@@ -567,7 +565,7 @@ int capture_main(int argc, char** argv) {
     std::int64_t start_tick = -1;
     for (std::int64_t k = 0; start_tick < 0 && k < longest_show_ticks; ++k) {
         run_until_tick(sound, k);
-        const auto waited_ms = static_cast<std::uint32_t>(k * 20);
+        const auto waited_ms = static_cast<std::uint32_t>(k * player::tick_ms);
         if (show::start_wait_over(tick_log.positions[static_cast<std::size_t>(k)], waited_ms)) {
             start_tick = k;
         }
@@ -588,7 +586,7 @@ int capture_main(int argc, char** argv) {
         }
     };
 
-    show::FrameClock clock{static_cast<std::uint32_t>(start_tick) * tick_ms, 0, 0, 0};
+    show::FrameClock clock{static_cast<std::uint32_t>(start_tick * player::tick_ms), 0, 0, 0};
     for (std::int64_t k = start_tick + 1; ok && !show::timeline.end_requested; ++k) {
         if (k >= longest_show_ticks) {
             std::fprintf(stderr, "\n%s: the song did not reach position %d within 30 minutes (last position %d)\n",
@@ -596,12 +594,12 @@ int capture_main(int argc, char** argv) {
             ok = false;
             break;
         }
-        if (!show::tick_frame_clock(clock, static_cast<std::uint32_t>(k) * tick_ms)) {
+        if (!show::tick_frame_clock(clock, static_cast<std::uint32_t>(k * player::tick_ms))) {
             continue;
         }
         run_until_tick(sound, k);
         // Everything presented before this update's time.
-        emit_video_until(k * tick_samples);
+        emit_video_until(k * audio::tick_samples);
         position = tick_log.positions[static_cast<std::size_t>(k)];
         show::update_timeline(position, clock.frame_time, clock.anim_advance);
 

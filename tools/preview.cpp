@@ -180,7 +180,7 @@ Picture sound_picture(const std::vector<std::int16_t>& sound) {
             p.at(x, y) = 255;
         }
     }
-    const double samples_per_pattern = 64.0 * 6 * audio::output_rate_default / audio::show_tick_rate;
+    const double samples_per_pattern = 64.0 * 6 * audio::tick_samples;
     for (int pattern = 0; pattern * samples_per_pattern < static_cast<double>(sound.size()); ++pattern) {
         const int x = static_cast<int>(pattern * samples_per_pattern / per_column);
         for (int y = 0; y < gap; ++y) p.at(x, y) = 255;

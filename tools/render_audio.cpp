@@ -97,7 +97,6 @@ int render_audio_main(int argc, char** argv) {
     const bool fixed_length = seconds > 0.0;
     const double limit_seconds = fixed_length ? seconds : longest_render_seconds;
     const auto limit = static_cast<std::int64_t>(limit_seconds * audio::output_rate_default);
-    const std::int64_t tick_samples = audio::output_rate_default / audio::show_tick_rate;
     const bool progress = isatty(STDERR_FILENO) != 0;
 
     std::fwrite(wav_header(0).data(), 1, wav_header_bytes, wav);
@@ -109,7 +108,7 @@ int render_audio_main(int argc, char** argv) {
         std::int64_t keep = std::min<std::int64_t>(audio::buffer_samples, limit - written);
         if (!fixed_length && watch.return_tick >= 0) {
             // Tick k starts at sample k x 882: end the sound where the song came back.
-            keep = std::min(keep, watch.return_tick * tick_samples - written);
+            keep = std::min(keep, watch.return_tick * audio::tick_samples - written);
         }
         std::array<std::uint8_t, 2 * audio::buffer_samples> bytes{};
         for (std::int64_t k = 0; k < keep; ++k) {
@@ -144,7 +143,7 @@ int render_audio_main(int argc, char** argv) {
         }
         // The ticks whose first sample lies in the written sound.
         const std::int64_t tick_count =
-            std::min<std::int64_t>(static_cast<std::int64_t>(watch.positions.size()), (written + tick_samples - 1) / tick_samples);
+            std::min<std::int64_t>(static_cast<std::int64_t>(watch.positions.size()), (written + audio::tick_samples - 1) / audio::tick_samples);
         for (std::int64_t k = 0; k < tick_count; ++k) {
             std::fprintf(ticks, "%lld\t%d\n", static_cast<long long>(k), watch.positions[static_cast<std::size_t>(k)]);
         }

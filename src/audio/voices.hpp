@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "audio/output.hpp"
 #include "player/player.hpp"
 
 namespace audio {
@@ -40,7 +41,6 @@ struct Voice {
     std::int32_t pos_pending;
 };
 
-constexpr int default_mixing_rate = 44100;         // output samples per second
 constexpr double period_clock = 3546836.0;         // Hz; a period divides it into a playback rate
 constexpr int highest_master_volume = 252;
 constexpr std::int32_t reset_panning = 127;
@@ -53,7 +53,7 @@ struct Voices {
     int selected_voice = 0;  // request-bank voice the voice_* operations act on
     int master_volume = 63;
     int voice_count = 4;
-    int mixing_rate = default_mixing_rate;
+    int mixing_rate = output_rate_default;
 };
 
 inline Voices voices{};

@@ -17,6 +17,11 @@ constexpr int cell_bytes = 4;
 constexpr std::size_t header_bytes = 1084;  // title, 31 sample headers, orders, tag
 constexpr std::uint8_t no_note = 84;
 
+// The player moves one tick at a time, 50 ticks a second, 20 ms each,
+// whatever tempo a module asks for.
+constexpr int ticks_per_second = 50;
+constexpr int tick_ms = 1000 / ticks_per_second;
+
 // A pattern cell after conversion at load time.
 struct PatternCell {
     std::uint8_t sample;  // 0 none, 1..31
