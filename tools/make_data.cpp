@@ -12,7 +12,7 @@
 
 #include "cli.hpp"
 #include "commands.hpp"
-#include "content.hpp"
+#include "content/content.hpp"
 
 #ifndef MOLVAREN_SCORE_PATH
 #define MOLVAREN_SCORE_PATH "tools/content/score.txt"

@@ -21,7 +21,7 @@
 #include "audio/voices.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
-#include "content.hpp"
+#include "content/content.hpp"
 #include "player/player.hpp"
 #include "show/timeline.hpp"
 

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "content.hpp"
-#include "content_render.hpp"
+#include "render.hpp"
 
 namespace content {
 

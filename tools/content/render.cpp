@@ -1,6 +1,6 @@
 // The animations' software renderer: meshes, z-buffered triangles with
 // interpolated normals, Phong lighting, and the two ditherers.
-#include "content_render.hpp"
+#include "render.hpp"
 
 #include <algorithm>
 
