@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/fnv1a.hpp"
 #include "show/timeline.hpp"
 #include "support/module_builder.hpp"
 
@@ -74,21 +76,22 @@ fs::path fresh_dir(const std::string& name) {
     return dir;
 }
 
-// 64-bit FNV-1a, checked against its published values below.
-std::uint64_t fnv1a(const std::uint8_t* bytes, std::size_t size) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < size; ++i) {
-        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-    }
-    return hash;
-}
+using tool::fnv1a;  // the hash of updates.tsv
 
+// The published test values of 64-bit FNV-1a.
 TEST(Fnv1a, MatchesThePublishedValues) {
-    EXPECT_EQ(fnv1a(nullptr, 0), 0xcbf29ce484222325ull);
-    const std::uint8_t a[] = {'a'};
-    EXPECT_EQ(fnv1a(a, 1), 0xaf63dc4c8601ec8cull);
-    const std::uint8_t foobar[] = {'f', 'o', 'o', 'b', 'a', 'r'};
-    EXPECT_EQ(fnv1a(foobar, 6), 0x85944171f73967e8ull);
+    struct Case {
+        const char* text;
+        std::uint64_t hash;
+    } cases[] = {
+        {"", 0xcbf29ce484222325ull},
+        {"a", 0xaf63dc4c8601ec8cull},
+        {"foobar", 0x85944171f73967e8ull},
+    };
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.text);
+        EXPECT_EQ(fnv1a(bytes, std::strlen(c.text)), c.hash) << '"' << c.text << '"';
+    }
 }
 
 struct Update {
