@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/blocks.hpp"
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
@@ -23,6 +24,7 @@
 #include "commands.hpp"
 #include "content/content.hpp"
 #include "player/player.hpp"
+#include "scenes/animation.hpp"
 #include "show/timeline.hpp"
 
 namespace tool {
@@ -78,7 +80,7 @@ Picture contact_sheet(const content::Bytes& frames, int count) {
     const int rows = (count + sheet_columns - 1) / sheet_columns;
     Picture sheet(gap + sheet_columns * (thumb_width + gap), gap + rows * (thumb_height + gap), 96);
     for (int f = 0; f < count; ++f) {
-        const std::uint8_t* frame = &frames[static_cast<std::size_t>(f) * content::frame_bytes];
+        const std::uint8_t* frame = &frames[static_cast<std::size_t>(f) * show::animation_frame_bytes];
         const int ox = gap + (f % sheet_columns) * (thumb_width + gap);
         const int oy = gap + (f / sheet_columns) * (thumb_height + gap);
         for (int y = 0; y < thumb_height; ++y) {
@@ -208,10 +210,11 @@ int preview_main(int argc, char** argv) {
     }
     content::Bytes bytes;
     for (int number = 0; number < 7; ++number) {
-        const int frames = content::animation_frames(number);
-        if (!read_file(dir / content::animation_file(number), static_cast<std::size_t>(frames) * content::frame_bytes, bytes) ||
+        const int frames = scenes::frame_count[static_cast<std::size_t>(number)];
+        const char* file = show::animation_files[static_cast<std::size_t>(number)];
+        if (!read_file(dir / file, static_cast<std::size_t>(frames) * show::animation_frame_bytes, bytes) ||
             !write_png(out / ("animation" + std::to_string(number) + "_" +
-                              std::filesystem::path(content::animation_file(number)).stem().string() + ".png"),
+                              std::filesystem::path(file).stem().string() + ".png"),
                        contact_sheet(bytes, frames))) {
             return 1;
         }

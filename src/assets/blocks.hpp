@@ -32,21 +32,11 @@ struct Data {
 
 inline Data data{};
 
-// The files, by what they hold. Animation numbers do not follow the load order.
+// The files' names, by what they hold.
 constexpr const char* module_file = "tehas2.mod";
-struct AnimationFile {
-    const char* name;
-    int frames;  // of animation_frame_bytes each
-};
-constexpr std::array<AnimationFile, animation_count> animation_files = {{
-    {"dd.raw", 80},
-    {"onnettomuus.raw", 80},
-    {"na_eka.raw", 40},
-    {"na_toka.raw", 40},
-    {"paa.raw", 40},
-    {"siunaus.raw", 40},
-    {"ukko.raw", 40},
-}};
+// By animation number, which does not follow the load order.
+constexpr std::array<const char*, animation_count> animation_files = {
+    "dd.raw", "onnettomuus.raw", "na_eka.raw", "na_toka.raw", "paa.raw", "siunaus.raw", "ukko.raw"};
 constexpr const char* disc_texture_file = "ratas.raw";
 constexpr const char* strip_picture_file = "kooste.raw";
 constexpr const char* final_picture_file = "molvaren.raw";

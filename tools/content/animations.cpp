@@ -6,17 +6,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "assets/blocks.hpp"
 #include "content.hpp"
 #include "render.hpp"
+#include "scenes/animation.hpp"
 
 namespace content {
 
 namespace {
 
 constexpr double pi = std::numbers::pi;
-constexpr std::array<const char*, 7> file_names = {"dd.raw",  "onnettomuus.raw", "na_eka.raw", "na_toka.raw",
-                                                   "paa.raw", "siunaus.raw",     "ukko.raw"};
-constexpr std::array<int, 7> frame_counts = {80, 80, 40, 40, 40, 40, 40};
 
 const Vec3 key_light{-0.55, 0.65, -0.55};  // toward the light: upper left, in front
 
@@ -198,18 +197,15 @@ void frame_head_nod(double s, Canvas& c, const Mesh& head) {
 
 }  // namespace
 
-int animation_frames(int number) { return frame_counts[static_cast<std::size_t>(number)]; }
-const char* animation_file(int number) { return file_names[static_cast<std::size_t>(number)]; }
-
 Bytes make_animation(int number) {
-    const int frames = animation_frames(number);
-    Bytes out(static_cast<std::size_t>(frames) * frame_bytes, 0);
+    const int frames = scenes::frame_count[static_cast<std::size_t>(number)];
+    Bytes out(static_cast<std::size_t>(frames) * show::animation_frame_bytes, 0);
     const Mesh bald = number == 4 ? head_mesh(false) : Mesh{};
     const Mesh bearded = number == 6 ? head_mesh(true) : Mesh{};
     for (int i = 0; i < frames; ++i) {
         const double s = static_cast<double>(i) / (frames - 1);
         Canvas canvas;
-        std::uint8_t* frame = &out[static_cast<std::size_t>(i) * frame_bytes];
+        std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
         switch (number) {
             case 0: frame_burst(s, canvas); dither_ordered(canvas, frame); break;
             case 1: frame_block(s, canvas); dither_ordered(canvas, frame); break;

@@ -7,7 +7,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "assets/blocks.hpp"
 #include "content.hpp"
+#include "gfx/screen_buffer.hpp"
 
 namespace content {
 
@@ -299,7 +301,7 @@ Layer dilate(const Layer& in, int radius) {
 
 Bytes make_disc_texture() {
     const std::vector<double> gear = render_gear(GearShape{}, 256, 128.0, 1.0);
-    Bytes out(256 * 256);
+    Bytes out(show::disc_texture_bytes);
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = gear[i] == 0.0 ? 0 : std::max<std::uint8_t>(1, grey(gear[i]));
     }
@@ -307,13 +309,13 @@ Bytes make_disc_texture() {
 }
 
 Bytes make_strip_picture() {
-    Bytes strip(448 * 47, 0);
+    Bytes strip(show::strip_picture_bytes, 0);
     for (int t = 0; t < 7; ++t) draw_tile(strip, t);
     return strip;
 }
 
 Bytes make_final_picture(const std::string& font_path, std::string& error) {
-    constexpr int w = 320, h = 192;
+    constexpr int w = gfx::screen_width, h = gfx::visible_rows;
     constexpr int horizon = 128;
     FontRenderer font;
     if (FT_Init_FreeType(&font.library) != 0) {

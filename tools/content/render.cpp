@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "assets/blocks.hpp"
+
 namespace content {
 
 Mat3 operator*(const Mat3& a, const Mat3& b) {
@@ -150,7 +152,7 @@ void set_bit(std::uint8_t* frame, int x, int y) {
 }  // namespace
 
 void dither_ordered(const Canvas& canvas, std::uint8_t* frame) {
-    std::fill(frame, frame + 8000, std::uint8_t{0});
+    std::fill_n(frame, show::animation_frame_bytes, std::uint8_t{0});
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double threshold = (bayer[static_cast<std::size_t>(y % 8)][static_cast<std::size_t>(x % 8)] + 0.5) / 64.0;
@@ -160,7 +162,7 @@ void dither_ordered(const Canvas& canvas, std::uint8_t* frame) {
 }
 
 void dither_diffusion(const Canvas& canvas, std::uint8_t* frame) {
-    std::fill(frame, frame + 8000, std::uint8_t{0});
+    std::fill_n(frame, show::animation_frame_bytes, std::uint8_t{0});
     std::vector<double> g = canvas.grey;
     const auto at = [](int x, int y) { return static_cast<std::size_t>(y * Canvas::width + x); };
     for (int y = 0; y < Canvas::height; ++y) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "gfx/screen_buffer.hpp"
+
 namespace content {
 
 struct Vec3 {
@@ -53,10 +55,11 @@ struct Material {
     double rim = 0.35;  // light along the silhouette, so shapes read on black
 };
 
-// A grey picture of 320 × 192 values 0..1 with its depth buffer.
+// A grey picture of the show's 320 × 192 visible pixels, values 0..1, with
+// its depth buffer.
 struct Canvas {
-    static constexpr int width = 320;
-    static constexpr int height = 192;
+    static constexpr int width = gfx::screen_width;
+    static constexpr int height = gfx::visible_rows;
     std::vector<double> grey = std::vector<double>(width * height, 0.0);
     std::vector<double> depth = std::vector<double>(width * height, 1e30);
 };
