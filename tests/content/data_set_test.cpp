@@ -1,7 +1,7 @@
 // The generated data set: `molvaren-tool make-data` run twice, the files
 // checked against their layouts, the music played tick by tick through the
 // show's own player and mixer, the pictures checked for the facts the scenes
-// rely on.
+// rely on; the score compiler's errors, in-process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
+#include "content/content.hpp"
 #include "player/player.hpp"
 #include "show/timeline.hpp"
 
@@ -320,13 +321,24 @@ TEST_F(DataSet, TheStripsSevenTilesAreDistinct) {
     }
 }
 
-struct BadScore {
-    const char* text;
-    const char* message;  // part of the error expected
-};
+// Note names as the score writes them: octave x 12 + semitone, octaves 0-6.
+TEST(ScoreCompiler, NoteNamesGiveTheirIndex) {
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {{"C-0", 0}, {"C#0", 1}, {"B-1", 23}, {"C-2", 24}, {"F#3", 42}, {"B-6", 83},
+                 {"C-7", -1}, {"H-2", -1}, {"C-", -1}, {"c-2", -1}, {"C-2 ", -1}, {"---", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(content::note_index(c.name), c.index) << '"' << c.name << '"';
+    }
+}
 
-TEST(MakeData, ReportsScoreErrorsWithTheirLine) {
-    const BadScore cases[] = {
+// A score with a fault is refused with the line and the reason.
+TEST(ScoreCompiler, ReportsErrorsWithTheirLine) {
+    const struct {
+        const char* text;
+        const char* message;  // part of the error expected
+    } cases[] = {
         {"pattern 00\n  00 | C-2 01 ... | --- .. ... | --- .. ...\norder 00\n", "score.txt:2: row 0 has 3 cells"},
         {"pattern 00\n  00 | H-2 .. ... | --- .. ... | --- .. ... | --- .. ...\norder 00\n", "\"H-2\" is not a note"},
         {"pattern 00\n  00 | C-2 01 ... | --- .. ... | --- .. ... | --- .. ...\norder 00\n",
@@ -336,17 +348,25 @@ TEST(MakeData, ReportsScoreErrorsWithTheirLine) {
         {"instrument 01 x\n  kind tone\n  loop 10\n  voice 5 4 1\npattern 00\norder 00\n", "does not close the loop"},
         {"tempo 6\n", "score.txt:1: unknown statement \"tempo\""},
     };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(content::compile_score(c.text, "score.txt", error).empty()) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in: " << error;
+    }
+}
+
+// make-data says so and writes nothing when its score has a fault.
+TEST(MakeData, ABadScoreFailsAndWritesNothing) {
     const fs::path dir = fresh_dir("bad");
     fs::create_directories(dir);
-    for (const BadScore& c : cases) {
-        std::ofstream(dir / "score.txt") << c.text;
-        std::string output;
-        const int status = run_tool("make-data '" + (dir / "out").string() + "' --score '" + (dir / "score.txt").string() + "'",
-                                    output);
-        EXPECT_EQ(status, 1) << c.text;
-        EXPECT_NE(output.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in:\n" << output;
-        EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written from a bad score";
-    }
+    std::ofstream(dir / "score.txt") << "pattern 00\norder 01\n";
+    std::string output;
+    const int status =
+        run_tool("make-data '" + (dir / "out").string() + "' --score '" + (dir / "score.txt").string() + "'", output);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find("score.txt: the order list plays pattern 1, which is not defined"), std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written from a bad score";
     fs::remove_all(dir);
 }
 
