@@ -1,8 +1,9 @@
 // Speed of the software mixer and of the whole fill routine (player ticks and
 // mixing), in seconds of audio rendered per CPU second, on a 4-channel and an
-// 8-channel song made with the test module builder; the same songs through
-// libxmp (nearest-sample, mono, 44,100 Hz) and libopenmpt (no interpolation,
-// mono) for comparison.
+// 8-channel song made with the test module builder, with the portable stretch
+// mixer (vector:0) and the hand-vectorised one (vector:1, where the processor
+// has it); the same songs through libxmp (nearest-sample, mono, 44,100 Hz) and
+// libopenmpt (no interpolation, mono) for comparison.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "audio/mixer.hpp"
+#include "audio/mixer_runs.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
@@ -82,9 +84,18 @@ void report(benchmark::State& state, double samples_per_iteration) {
         static_cast<double>(state.iterations()) * samples_per_iteration / audio::output_rate_default, benchmark::Counter::kIsRate);
 }
 
+// The stretch mixer of the benchmark's second argument.
+void choose_path(benchmark::State& state) {
+    audio::mixer.vector_path = state.range(1) != 0;
+    if (audio::mixer.vector_path && audio::vector_run_mixer() == nullptr) {
+        state.SkipWithError("this processor has no hand-vectorised stretch mixer");
+    }
+}
+
 void BM_MixBlock(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     std::vector<std::uint8_t> image = start_song(channels);
+    choose_path(state);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     for (int b = 0; b < 50; ++b) {
         audio::fill_buffer(buffer);  // two seconds in: every channel playing
@@ -100,6 +111,7 @@ void BM_MixBlock(benchmark::State& state) {
 void BM_FillBuffer(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     std::vector<std::uint8_t> image = start_song(channels);
+    choose_path(state);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     for (auto _ : state) {
         audio::fill_buffer(buffer);
@@ -108,8 +120,8 @@ void BM_FillBuffer(benchmark::State& state) {
     report(state, audio::buffer_samples);
 }
 
-BENCHMARK(BM_MixBlock)->Arg(4)->Arg(8);
-BENCHMARK(BM_FillBuffer)->Arg(4)->Arg(8);
+BENCHMARK(BM_MixBlock)->ArgsProduct({{4, 8}, {0, 1}})->ArgNames({"channels", "vector"});
+BENCHMARK(BM_FillBuffer)->ArgsProduct({{4, 8}, {0, 1}})->ArgNames({"channels", "vector"});
 
 #ifdef MOLVAREN_HAVE_XMP
 void BM_Xmp(benchmark::State& state) {
@@ -134,7 +146,7 @@ void BM_Xmp(benchmark::State& state) {
     xmp_release_module(context);
     xmp_free_context(context);
 }
-BENCHMARK(BM_Xmp)->Arg(4)->Arg(8);
+BENCHMARK(BM_Xmp)->Arg(4)->Arg(8)->ArgName("channels");
 #endif
 
 #ifdef MOLVAREN_HAVE_OPENMPT
@@ -158,7 +170,7 @@ void BM_Openmpt(benchmark::State& state) {
     report(state, audio::buffer_samples);
     openmpt_module_destroy(module);
 }
-BENCHMARK(BM_Openmpt)->Arg(4)->Arg(8);
+BENCHMARK(BM_Openmpt)->Arg(4)->Arg(8)->ArgName("channels");
 #endif
 
 }  // namespace
