@@ -202,7 +202,9 @@ void zooming_animations(const Update& u) {
     }
 }
 
-// The final picture, shown until the end.
+// The final picture, shown until the end. Its file holds exactly the
+// visible rows of a screen.
+static_assert(final_picture_bytes == gfx::visible_bytes);
 void final_picture(const Update&) {
     const DataBlock& picture = data.final_picture;
     if (picture.bytes != nullptr && picture.size >= final_picture_bytes) {
