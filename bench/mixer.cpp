@@ -1,8 +1,8 @@
 // Speed of the software mixer and of the whole fill routine (player ticks and
 // mixing), in seconds of audio rendered per CPU second, on a 4-channel and an
-// 8-channel song made with the test module builder, with the portable stretch
-// mixer (vector:0) and the hand-vectorised one (vector:1, where the processor
-// has it); the same songs through libxmp (nearest-sample, mono, 44,100 Hz) and
+// 8-channel song made with the test module builder, with the mixer's portable
+// inner loops (vector:0) and the hand-vectorised ones (vector:1, where the
+// processor has them); the same songs through libxmp (nearest-sample, mono, 44,100 Hz) and
 // libopenmpt (no interpolation, mono) for comparison.
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "audio/mixer.hpp"
-#include "audio/mixer_runs.hpp"
+#include "audio/mixer_kernels.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
@@ -84,11 +84,12 @@ void report(benchmark::State& state, double samples_per_iteration) {
         static_cast<double>(state.iterations()) * samples_per_iteration / audio::output_rate_default, benchmark::Counter::kIsRate);
 }
 
-// The stretch mixer of the benchmark's second argument.
+// The mixer's inner loops as the benchmark's second argument asks: portable (0)
+// or hand-vectorised (1).
 void choose_path(benchmark::State& state) {
     audio::mixer.vector_path = state.range(1) != 0;
-    if (audio::mixer.vector_path && audio::vector_run_mixer() == nullptr) {
-        state.SkipWithError("this processor has no hand-vectorised stretch mixer");
+    if (audio::mixer.vector_path && audio::vector_kernels() == nullptr) {
+        state.SkipWithError("this processor has no hand-vectorised mixer loops");
     }
 }
 

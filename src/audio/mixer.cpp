@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "audio/mixer_runs.hpp"
+#include "audio/mixer_kernels.hpp"
 #include "audio/voices.hpp"
 
 namespace audio {
@@ -47,16 +47,16 @@ std::uint64_t steps_below(std::uint64_t pos, std::uint64_t step, std::uint64_t b
 }
 
 // Mixes n samples of one voice into acc: stretches that stay below the end
-// go to `mix_stretch`; the one sample at which the voice passes its end runs
-// the end rule.
-void mix_voice_into(Voice& voice, std::int32_t gain, std::int32_t* acc, std::size_t n, RunMixer mix_stretch) {
+// go to the stretch mixer; the one sample at which the voice passes its end
+// runs the end rule.
+void mix_voice_into(Voice& voice, std::int32_t gain, std::int32_t* acc, std::size_t n, const MixKernels& kernels) {
     std::uint64_t pos = fixed(voice.pos_int, voice.pos_frac);
     std::uint64_t step = fixed(voice.step_int, voice.step_frac);
     const std::uint64_t bound = end_bound(voice);
     std::size_t k = 0;
     while (k < n) {
         const std::uint64_t run = std::min<std::uint64_t>(n - k, steps_below(pos, step, bound));
-        pos = mix_stretch({voice.data, voice.length, pos, step, gain}, acc + k, static_cast<std::size_t>(run));
+        pos = kernels.mix_run({voice.data, voice.length, pos, step, gain}, acc + k, static_cast<std::size_t>(run));
         k += static_cast<std::size_t>(run);
         if (k == n) {
             break;
@@ -81,23 +81,10 @@ void mix_voice_into(Voice& voice, std::int32_t gain, std::int32_t* acc, std::siz
     voice.step_frac = static_cast<std::uint32_t>(step);
 }
 
-// The stretch mixer mix_block uses.
-RunMixer chosen_run_mixer() {
-    const RunMixer vector = mixer.vector_path ? vector_run_mixer() : nullptr;
-    return vector != nullptr ? vector : mix_run;
-}
-
-// Limits each sum to -32,768..32,767.
-void clip_s16(std::span<std::int16_t> out, const std::int32_t* acc) {
-    std::size_t k = 0;
-    for (; k + lanes <= out.size(); k += lanes) {
-        for (std::size_t i = 0; i < lanes; ++i) {
-            out[k + i] = static_cast<std::int16_t>(std::clamp(acc[k + i], -32768, 32767));
-        }
-    }
-    for (; k < out.size(); ++k) {
-        out[k] = static_cast<std::int16_t>(std::clamp(acc[k], -32768, 32767));
-    }
+// The inner loops mix_block uses.
+const MixKernels& chosen_kernels() {
+    const MixKernels* vector = mixer.vector_path ? vector_kernels() : nullptr;
+    return vector != nullptr ? *vector : portable_kernels;
 }
 
 }  // namespace
@@ -121,8 +108,20 @@ std::uint64_t mix_run(const MixRun& run, std::int32_t* acc, std::size_t count) {
     return pos;
 }
 
+void clip_s16(std::span<std::int16_t> out, const std::int32_t* acc) {
+    std::size_t k = 0;
+    for (; k + lanes <= out.size(); k += lanes) {
+        for (std::size_t i = 0; i < lanes; ++i) {
+            out[k + i] = static_cast<std::int16_t>(std::clamp(acc[k + i], -32768, 32767));
+        }
+    }
+    for (; k < out.size(); ++k) {
+        out[k] = static_cast<std::int16_t>(std::clamp(acc[k], -32768, 32767));
+    }
+}
+
 void mix_voice(Voice& voice, std::size_t n, std::int32_t gain) {
-    mix_voice_into(voice, gain, mixer.mix_accumulator.data(), n, chosen_run_mixer());
+    mix_voice_into(voice, gain, mixer.mix_accumulator.data(), n, chosen_kernels());
 }
 
 void mix_block(std::span<std::int16_t> out) {
@@ -146,15 +145,15 @@ void mix_block(std::span<std::int16_t> out) {
         gains[active_count] = static_cast<std::int32_t>(gain);
         ++active_count;
     }
-    const RunMixer mix_stretch = chosen_run_mixer();
+    const MixKernels& kernels = chosen_kernels();
     std::int32_t* acc = mixer.mix_accumulator.data();
     for (std::size_t done = 0; done < out.size(); done += mix_block_limit) {
         const std::span<std::int16_t> piece = out.subspan(done, std::min(mix_block_limit, out.size() - done));
         std::fill_n(acc, piece.size(), 0);
         for (std::size_t v = 0; v < active_count; ++v) {
-            mix_voice_into(*active[v], gains[v], acc, piece.size(), mix_stretch);
+            mix_voice_into(*active[v], gains[v], acc, piece.size(), kernels);
         }
-        clip_s16(piece, acc);
+        kernels.clip_s16(piece, acc);
     }
 }
 

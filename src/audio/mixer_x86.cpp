@@ -1,11 +1,13 @@
-// The hand-vectorised stretch mixer for x86 processors with SSSE3 and
-// SSE4.1, chosen at run time. mix_run (mixer.cpp) is its reference: both give
-// the same sums, sample for sample. Elsewhere there is none.
-#include "audio/mixer_runs.hpp"
+// The mixer's inner loops hand-vectorised for x86 processors with SSSE3 and
+// SSE4.1, chosen at run time. The portable mix_run and clip_s16 (mixer.cpp)
+// are their reference: both give the same samples. Elsewhere there are none.
+#include "audio/mixer_kernels.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
+
+#include <algorithm>
 
 namespace audio {
 
@@ -61,11 +63,27 @@ __attribute__((target("ssse3,sse4.1"))) std::uint64_t mix_run_sse(const MixRun& 
     return pos;
 }
 
+// The saturating pack of 32-bit into 16-bit lanes is exactly the limit to
+// -32,768..32,767, eight samples at a time.
+__attribute__((target("ssse3,sse4.1"))) void clip_s16_sse(std::span<std::int16_t> out, const std::int32_t* acc) {
+    std::size_t k = 0;
+    for (; k + 8 <= out.size(); k += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), _mm_packs_epi32(low, high));
+    }
+    for (; k < out.size(); ++k) {
+        out[k] = static_cast<std::int16_t>(std::clamp(acc[k], -32768, 32767));
+    }
+}
+
+constexpr MixKernels sse_kernels = {mix_run_sse, clip_s16_sse};
+
 }  // namespace
 
-RunMixer vector_run_mixer() {
+const MixKernels* vector_kernels() {
     const bool has_vectors = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
-    return has_vectors ? mix_run_sse : nullptr;
+    return has_vectors ? &sse_kernels : nullptr;
 }
 
 }  // namespace audio
@@ -74,7 +92,7 @@ RunMixer vector_run_mixer() {
 
 namespace audio {
 
-RunMixer vector_run_mixer() { return nullptr; }
+const MixKernels* vector_kernels() { return nullptr; }
 
 }  // namespace audio
 

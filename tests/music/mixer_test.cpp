@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "audio/mixer_runs.hpp"
+#include "audio/mixer_kernels.hpp"
 #include "music_test.hpp"
 
 namespace {
@@ -205,14 +207,14 @@ TEST_P(Mixer, VoicesTogetherSoundAsTheSumOfEachAlone) {
 
 namespace {
 
-// The hand-vectorised stretch mixer must give the portable one's sums, sample
-// for sample: steps below, at and above one byte, fractions on both sides of
-// a carry, stretches that end right at the sample's last bytes, samples
+// The hand-vectorised inner loops must give the portable ones' samples. The
+// stretch mixer: steps below, at and above one byte, fractions on both sides
+// of a carry, stretches that end right at the sample's last bytes, samples
 // shorter than its 16-byte window, and gains up to the largest.
-TEST(StretchMixers, HandVectorisedAgreesWithPortableSampleForSample) {
-    const audio::RunMixer vector = audio::vector_run_mixer();
+TEST(MixKernels, HandVectorisedStretchesAgreeWithPortableSampleForSample) {
+    const audio::MixKernels* vector = audio::vector_kernels();
     if (vector == nullptr) {
-        GTEST_SKIP() << "this processor has no hand-vectorised stretch mixer";
+        GTEST_SKIP() << "this processor has no hand-vectorised mixer loops";
     }
     std::vector<std::int8_t> data(1000);
     std::uint32_t noise = 99;
@@ -237,7 +239,7 @@ TEST(StretchMixers, HandVectorisedAgreesWithPortableSampleForSample) {
                         const audio::MixRun run{data.data(), length, pos, step, gain};
                         std::vector<std::int32_t> plain(count + 1, 7), vectors(count + 1, 7);
                         const std::uint64_t plain_end = audio::mix_run(run, plain.data(), count);
-                        const std::uint64_t vector_end = vector(run, vectors.data(), count);
+                        const std::uint64_t vector_end = vector->mix_run(run, vectors.data(), count);
                         SCOPED_TRACE("length " + std::to_string(length) + ", step " + std::to_string(step) +
                                      ", position " + std::to_string(pos) + ", gain " + std::to_string(gain));
                         ASSERT_EQ(vector_end, plain_end);
@@ -249,6 +251,32 @@ TEST(StretchMixers, HandVectorisedAgreesWithPortableSampleForSample) {
             }
         }
     }
+}
+
+// The limit to 16 bits, at and around both edges and far beyond them, in
+// blocks of every length up to three passes of either loop.
+TEST(MixKernels, HandVectorisedClipAgreesWithPortable) {
+    const audio::MixKernels* vector = audio::vector_kernels();
+    if (vector == nullptr) {
+        GTEST_SKIP() << "this processor has no hand-vectorised mixer loops";
+    }
+    const std::int32_t edges[] = {std::numeric_limits<std::int32_t>::min(), -1000000, -32769, -32768, -32767, -1, 0,
+                                  1, 32766, 32767, 32768, 1000000, std::numeric_limits<std::int32_t>::max()};
+    std::vector<std::int32_t> sums;
+    for (int k = 0; k < 49; ++k) {
+        sums.push_back(edges[static_cast<std::size_t>(k * 7) % std::size(edges)]);
+    }
+    for (std::size_t n = 0; n <= sums.size(); ++n) {
+        std::vector<std::int16_t> plain(n + 1, 5), vectors(n + 1, 5);
+        audio::clip_s16(std::span(plain).first(n), sums.data());
+        vector->clip_s16(std::span(vectors).first(n), sums.data());
+        EXPECT_EQ(vectors, plain) << "block of " << n;
+    }
+    // The portable limit itself, at the edges.
+    std::vector<std::int16_t> out(std::size(edges));
+    audio::clip_s16(out, edges);
+    EXPECT_EQ(out, (std::vector<std::int16_t>{-32768, -32768, -32768, -32768, -32767, -1, 0, 1, 32766, 32767, 32767,
+                                              32767, 32767}));
 }
 
 }  // namespace
