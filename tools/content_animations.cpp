@@ -128,10 +128,41 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
         column.paint.push_back((check_u + check_v) % 2 == 0 ? 1.0 : 0.1);
     }
     const Mat3 turn = rotate_x(-0.3) * rotate_y(pi / 2 * i / wring_frames);
+    // Behind it, rays that turn the other way: bold white wedges on black.
+    constexpr int rays = 12;
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + pi / 2 / rays * i / wring_frames;
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::sin(rays * a) > 0.55 ? 1.0 : 0.0;
+        }
+    }
     Material m;
     m.ambient = 0.45;
     m.rim = 0.0;
     draw_mesh(c, column, turn, {0, 0.05, 4.6}, m, key_light);
+    // A black gap between the rays and the barrel keeps its shape apart:
+    // the covered area widened by `gap` pixels (a square, in two passes).
+    constexpr int gap = 4;
+    std::vector<std::uint8_t> near(c.depth.size()), wide(c.depth.size());
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            for (int d = -gap; d <= gap; ++d) {
+                const int nx = std::clamp(x + d, 0, Canvas::width - 1);
+                if (c.depth[static_cast<std::size_t>(y * Canvas::width + nx)] < 1e29) near[static_cast<std::size_t>(y * Canvas::width + x)] = 1;
+            }
+        }
+    }
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            for (int d = -gap; d <= gap; ++d) {
+                const int ny = std::clamp(y + d, 0, Canvas::height - 1);
+                if (near[static_cast<std::size_t>(ny * Canvas::width + x)] != 0) wide[static_cast<std::size_t>(y * Canvas::width + x)] = 1;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < c.grey.size(); ++k) {
+        if (wide[k] != 0 && c.depth[k] >= 1e29) c.grey[k] = 0.0;
+    }
     threshold(c, frame, 0.3);
     draw_outline(c, frame, 0.5, 2);
 }
