@@ -144,19 +144,18 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
     // the covered area widened by `gap` pixels (a square, in two passes).
     constexpr int gap = 4;
     std::vector<std::uint8_t> near(c.depth.size()), wide(c.depth.size());
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y * Canvas::width + x); };
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             for (int d = -gap; d <= gap; ++d) {
-                const int nx = std::clamp(x + d, 0, Canvas::width - 1);
-                if (c.depth[static_cast<std::size_t>(y * Canvas::width + nx)] < 1e29) near[static_cast<std::size_t>(y * Canvas::width + x)] = 1;
+                if (c.depth[at(std::clamp(x + d, 0, Canvas::width - 1), y)] < 1e29) near[at(x, y)] = 1;
             }
         }
     }
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             for (int d = -gap; d <= gap; ++d) {
-                const int ny = std::clamp(y + d, 0, Canvas::height - 1);
-                if (near[static_cast<std::size_t>(ny * Canvas::width + x)] != 0) wide[static_cast<std::size_t>(y * Canvas::width + x)] = 1;
+                if (near[at(x, std::clamp(y + d, 0, Canvas::height - 1))] != 0) wide[at(x, y)] = 1;
             }
         }
     }

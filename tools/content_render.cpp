@@ -146,7 +146,9 @@ void set_bit(std::uint8_t* frame, int x, int y) {
     frame[y * 40 + x / 8] = static_cast<std::uint8_t>(frame[y * 40 + x / 8] | (1u << (x % 8)));
 }
 
-double grey_at(const Canvas& canvas, int x, int y) { return canvas.grey[static_cast<std::size_t>(y * Canvas::width + x)]; }
+double grey_at(const Canvas& canvas, int x, int y) {
+    return canvas.grey[static_cast<std::size_t>(y * Canvas::width + x)];
+}
 
 bool covered(const Canvas& canvas, int x, int y) {
     return canvas.depth[static_cast<std::size_t>(y * Canvas::width + x)] < 1e29;

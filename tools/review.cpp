@@ -221,7 +221,8 @@ bool review_pictures(const fs::path& capture, const fs::path& out, const std::ve
 bool read_sound(const fs::path& path, std::vector<std::int16_t>& sound) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto expected = wav_header(static_cast<std::uint32_t>((bytes.size() - std::min<std::size_t>(bytes.size(), wav_header_bytes)) / 2));
+    const std::size_t data_bytes = bytes.size() - std::min(bytes.size(), wav_header_bytes);
+    const auto expected = wav_header(static_cast<std::uint32_t>(data_bytes / 2));
     if (bytes.size() < wav_header_bytes || !std::equal(expected.begin(), expected.end(), bytes.begin())) {
         std::fprintf(stderr, "%s: %s is not a 44,100 Hz 16-bit mono WAV as capture writes it\n", command_name,
                      path.c_str());
@@ -229,7 +230,8 @@ bool read_sound(const fs::path& path, std::vector<std::int16_t>& sound) {
     }
     sound.resize((bytes.size() - wav_header_bytes) / 2);
     for (std::size_t k = 0; k < sound.size(); ++k) {
-        sound[k] = static_cast<std::int16_t>(bytes[wav_header_bytes + 2 * k] | bytes[wav_header_bytes + 2 * k + 1] << 8);
+        const std::size_t at = wav_header_bytes + 2 * k;
+        sound[k] = static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8);
     }
     return true;
 }
@@ -305,11 +307,12 @@ bool review_sound(const fs::path& capture, const std::vector<Update>& updates) {
         const std::size_t a = sample_at(updates, from, end), b = sample_at(updates, to, end);
         if (b <= a) continue;
         Meter meter = make_meter();
-        ebur128_add_frames_short(meter.get(), &sound[a], b - a);
+        ebur128_add_frames_short(meter.get(), sound.data() + a, b - a);
         double loudness = 0, peak = 0;
         ebur128_loudness_global(meter.get(), &loudness);
         ebur128_sample_peak(meter.get(), 0, &peak);
-        const long full = std::count_if(&sound[a], &sound[b], [](std::int16_t s) { return s == 32767 || s == -32768; });
+        const long full =
+            std::count_if(sound.data() + a, sound.data() + b, [](std::int16_t s) { return s == 32767 || s == -32768; });
         const Bands bands = band_energies(sound, a, b);
         std::printf("%4d-%4d    %5.1f LUFS  %5.1f dBFS  %6ld       %5.1f %%   %5.1f %%  %5.2f %%\n", from, to - 1,
                     loudness, db(peak), full, 100 * bands.low / bands.all,
@@ -321,10 +324,10 @@ bool review_sound(const fs::path& capture, const std::vector<Update>& updates) {
     double loudest = -1e9;
     std::size_t loudest_at = 0;
     for (std::size_t at = 0; at < end; at += step) {
-        ebur128_add_frames_short(meter.get(), &sound[at], std::min(step, end - at));
+        ebur128_add_frames_short(meter.get(), sound.data() + at, std::min(step, end - at));
         double shortterm = 0;
-        if (at >= 3 * audio::output_rate_default && ebur128_loudness_shortterm(meter.get(), &shortterm) == EBUR128_SUCCESS &&
-            shortterm > loudest) {
+        if (at >= 3 * audio::output_rate_default &&
+            ebur128_loudness_shortterm(meter.get(), &shortterm) == EBUR128_SUCCESS && shortterm > loudest) {
             loudest = shortterm;
             loudest_at = at + std::min(step, end - at);
         }
@@ -335,7 +338,8 @@ bool review_sound(const fs::path& capture, const std::vector<Update>& updates) {
     ebur128_sample_peak(meter.get(), 0, &peak);
     int loudest_position = 0;
     for (const Update& u : updates) {
-        if (static_cast<std::size_t>(u.frame_time) * (audio::output_rate_default / audio::show_tick_rate) <= loudest_at) {
+        constexpr std::size_t tick_samples = audio::output_rate_default / audio::show_tick_rate;
+        if (static_cast<std::size_t>(u.frame_time) * tick_samples <= loudest_at) {
             loudest_position = u.position;
         }
     }

@@ -350,7 +350,8 @@ TEST_F(DataSet, SceneChangesHaveAHitOrACrash) {
         const auto at = module.begin() + 20 + 30 * (k - 1);
         return std::string(at, std::find(at, at + 22, std::uint8_t{0}));
     };
-    const int positions[] = {200, 348, 400, 416, 432, 600, 700, 800, 1000, 1200, 1348, 1400, 1600, 1800, 2000, 2200, 2400};
+    const int positions[] = {200,  348,  400,  416,  432,  600,  700,  800, 1000,
+                             1200, 1348, 1400, 1600, 1800, 2000, 2200, 2400};
     for (int position : positions) {
         const int pattern = module[952 + static_cast<std::size_t>(position / 100)];
         const auto cell = module.begin() + 1084 + pattern * 1024 + (position % 100) * 16;
@@ -417,7 +418,8 @@ TEST_F(DataSet, BlurredAnimationsHaveTheSameDensityInEveryRow) {
             std::vector<std::array<int, 305>> counts(192);
             for (std::size_t y = 0; y < 192; ++y) {
                 for (std::size_t x = 0; x < 305; ++x) {
-                    counts[y][x] = std::accumulate(bits[y].begin() + static_cast<long>(x), bits[y].begin() + static_cast<long>(x) + 16, 0);
+                    const auto from = bits[y].begin() + static_cast<long>(x);
+                    counts[y][x] = std::accumulate(from, from + 16, 0);
                 }
             }
             int combs = 0;
