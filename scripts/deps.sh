@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev
-              libfreetype-dev fonts-dejavu-core libcli11-dev)
+              libfreetype-dev fonts-dejavu-core libcli11-dev libebur128-dev)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
                xdotool imagemagick libxmp-dev libopenmpt-dev ffmpeg clang libclang-rt-14-dev)
 

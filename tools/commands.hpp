@@ -18,5 +18,6 @@ int play_main(int argc, char** argv);          // play.cpp
 int capture_main(int argc, char** argv);       // capture/capture.cpp
 int make_data_main(int argc, char** argv);    // make_data.cpp
 int preview_main(int argc, char** argv);      // preview.cpp
+int review_main(int argc, char** argv);       // review.cpp
 
 }  // namespace tool

@@ -3,7 +3,6 @@
 // the strip picture, the title picture, and the module as the show's own
 // player renders it, drawn as a spectrogram over a waveform.
 #include <CLI/CLI.hpp>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +25,7 @@
 #include "player/player.hpp"
 #include "scenes/animation.hpp"
 #include "show/timeline.hpp"
+#include "png_file.hpp"
 
 namespace tool {
 
@@ -48,13 +48,7 @@ struct Picture {
 };
 
 bool write_png(const std::filesystem::path& path, const Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_GRAY;
-    if (png_image_write_to_file(&image, path.c_str(), 0, picture.grey.data(), picture.width, nullptr) == 0) {
-        std::fprintf(stderr, "molvaren-tool preview: %s: cannot write the PNG: %s\n", path.c_str(), image.message);
+    if (!write_grey_png("molvaren-tool preview", path, picture.width, picture.height, picture.grey)) {
         return false;
     }
     std::printf("wrote %s\n", path.c_str());

@@ -83,28 +83,86 @@ void frame_block(double s, Canvas& c) {
     });
     const double swing = std::sin(2 * pi * s);
     const Mat3 turn = rotate_z(0.35 * swing) * rotate_x(1.3 * pi * s + 0.4) * rotate_y(0.9 * pi * s + 0.6);
+    // A glow behind it lights the plain ramp's opening; it stays under the
+    // contrast ramp's threshold, which then shows it black.
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const double r = std::hypot(x + 0.5 - 160, (y + 0.5 - 96) * 1.4);
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = 0.42 * gauss(r / 115);
+        }
+    }
     Material m;
+    m.ambient = 0.15;
     m.specular = 0.7;
+    m.rim = 0.6;
     draw_mesh(c, block, turn, {0.85 * swing, 0.25 * std::cos(2 * pi * s) - 0.05, 4.6}, m, key_light);
 }
 
-// ---- 2: a twisted four-sided spindle that wrings itself tighter.
-void frame_spindle(double s, Canvas& c) {
-    const double twist = 0.4 + 2.4 * s;  // radians from the middle to a tip
-    const Mesh spindle = make_surface(64, 48, [twist](double u, double v) {
+// ---- 2: a column of black and white checks that wrings itself to and fro.
+// The show reverses it every fourth row, so it mostly plays frames 0 to 12:
+// one wringing, from a twist one way to the other, takes those twelve frames.
+constexpr int column_sides = 4;       // a rounded square cross-section
+constexpr int column_checks = 2;      // checks around each side
+constexpr int column_bands = 9;       // checks along the axis
+constexpr int wring_frames = 12;
+
+void frame_column(int i, Canvas& c, std::uint8_t* frame) {
+    const double twist = 1.1 * std::sin(pi * (i - wring_frames / 2.0) / wring_frames);  // radians, middle to tip
+    const int nu = column_sides * column_checks * 8, nv = column_bands * 6;
+    Mesh column = make_surface(nu, nv, [twist](double u, double v) {
         const double theta = 2 * pi * u;
-        // A rounded square cross-section.
         const double cs = std::cos(theta), sn = std::sin(theta);
-        const double n = 5.0;
+        const double n = 6.0;
         const double k = std::pow(std::pow(std::abs(cs), n) + std::pow(std::abs(sn), n), -1.0 / n);
-        const double h = 2 * v - 1;                                 // -1..1 along the axis
-        const double r = 0.85 * std::pow(std::max(0.0, 1 - h * h), 0.35);  // closes at both tips
+        const double h = 2 * v - 1;  // -1..1 along the axis
+        const double r = 0.95 * (1.0 - 0.25 * h * h);
         const double a = twist * h;
         const double x = r * k * cs, z = r * k * sn;
-        return Vec3{x * std::cos(a) - z * std::sin(a), 1.7 * h, x * std::sin(a) + z * std::cos(a)};
+        return Vec3{x * std::cos(a) - z * std::sin(a), 1.0 * h, x * std::sin(a) + z * std::cos(a)};
     });
-    const Mat3 turn = rotate_z(0.25) * rotate_x(-0.25) * rotate_y(0.5 * pi * s);
-    draw_mesh(c, spindle, turn, {0, 0, 4.6}, Material{}, key_light);
+    // Checks follow the mesh cells, so their borders are sharp.
+    for (std::size_t t = 0; t < column.triangles.size(); ++t) {
+        const int cell = static_cast<int>(t / 2);
+        const int check_u = (cell % nu) * column_sides * column_checks / nu, check_v = (cell / nu) * column_bands / nv;
+        column.paint.push_back((check_u + check_v) % 2 == 0 ? 1.0 : 0.1);
+    }
+    const Mat3 turn = rotate_x(-0.3) * rotate_y(pi / 2 * i / wring_frames);
+    // Behind it, rays that turn the other way: bold white wedges on black.
+    constexpr int rays = 12;
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + pi / 2 / rays * i / wring_frames;
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::sin(rays * a) > 0.55 ? 1.0 : 0.0;
+        }
+    }
+    Material m;
+    m.ambient = 0.45;
+    m.rim = 0.0;
+    draw_mesh(c, column, turn, {0, 0.05, 4.6}, m, key_light);
+    // A black gap between the rays and the barrel keeps its shape apart:
+    // the covered area widened by `gap` pixels (a square, in two passes).
+    constexpr int gap = 4;
+    std::vector<std::uint8_t> near(c.depth.size()), wide(c.depth.size());
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y * Canvas::width + x); };
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            for (int d = -gap; d <= gap; ++d) {
+                if (c.depth[at(std::clamp(x + d, 0, Canvas::width - 1), y)] < 1e29) near[at(x, y)] = 1;
+            }
+        }
+    }
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            for (int d = -gap; d <= gap; ++d) {
+                if (near[at(x, std::clamp(y + d, 0, Canvas::height - 1))] != 0) wide[at(x, y)] = 1;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < c.grey.size(); ++k) {
+        if (wide[k] != 0 && c.depth[k] >= 1e29) c.grey[k] = 0.0;
+    }
+    threshold(c, frame, 0.3);
+    draw_outline(c, frame, 0.5, 2);
 }
 
 // ---- 3: a ring (torus) rolling over in space.
@@ -122,43 +180,128 @@ void frame_torus(double s, Canvas& c) {
 }
 
 // A head as a displaced sphere: nose, eye sockets, brows, mouth, chin, ears,
-// and optionally a long beard and a furrowed brow.
+// and optionally a long beard and a furrowed brow. `d` is a direction from
+// the centre (front is -z, up is +y); the result is the surface point there.
+Vec3 head_point(bool old_man, Vec3 d) {
+    const double fx = d.x, fy = d.y, front = -d.z;
+    const double ax = std::abs(fx);
+    const double face = smooth(0.0, 0.5, front);
+    double r = 1.0;
+    r += 0.24 * gauss(fx / 0.09) * gauss((fy + 0.02) / 0.16) * face;               // nose
+    r -= 0.08 * gauss((ax - 0.31) / 0.11) * gauss((fy - 0.16) / 0.08) * face;      // eye sockets
+    r += 0.05 * gauss((ax - 0.31) / 0.055) * gauss((fy - 0.15) / 0.045) * face;    // eyes
+    r += 0.07 * gauss((ax - 0.28) / 0.2) * gauss((fy - 0.29) / 0.05) * face;       // brows
+    r -= 0.05 * gauss(fx / 0.2) * gauss((fy + 0.31) / 0.025) * face;               // mouth
+    r += 0.04 * gauss(fx / 0.16) * gauss((fy + 0.36) / 0.035) * face;              // lower lip
+    r += 0.08 * gauss(fx / 0.28) * gauss((fy + 0.58) / 0.12) * face;               // chin
+    r += 0.05 * gauss((ax - 0.45) / 0.12) * gauss((fy + 0.1) / 0.12) * face;       // cheekbones
+    r += 0.2 * gauss((ax - 0.98) / 0.06) * gauss((fy - 0.05) / 0.17) * gauss(d.z / 0.3);  // ears
+    if (old_man) {
+        const double beard = smooth(-0.12, -0.45, fy) * smooth(-0.45, 0.2, front);
+        r += beard * 0.42 * smooth(-0.1, -0.95, fy);
+        r += 0.06 * gauss(fx / 0.3) * gauss((fy + 0.24) / 0.04) * face;  // moustache
+    }
+    return Vec3{0.82 * d.x * r, 1.08 * d.y * r, 0.95 * d.z * r};
+}
+
 Mesh head_mesh(bool old_man) {
-    return make_surface(96, 64, [old_man](double u, double v) {
-        const Vec3 d = sphere_direction(u, v);
-        const double fx = d.x, fy = d.y, front = -d.z;
-        const double ax = std::abs(fx);
-        const double face = smooth(0.0, 0.5, front);
-        double r = 1.0;
-        r += 0.24 * gauss(fx / 0.09) * gauss((fy + 0.02) / 0.16) * face;               // nose
-        r -= 0.08 * gauss((ax - 0.31) / 0.11) * gauss((fy - 0.16) / 0.08) * face;      // eye sockets
-        r += 0.05 * gauss((ax - 0.31) / 0.055) * gauss((fy - 0.15) / 0.045) * face;    // eyes
-        r += 0.07 * gauss((ax - 0.28) / 0.2) * gauss((fy - 0.29) / 0.05) * face;       // brows
-        r -= 0.05 * gauss(fx / 0.2) * gauss((fy + 0.31) / 0.025) * face;               // mouth
-        r += 0.04 * gauss(fx / 0.16) * gauss((fy + 0.36) / 0.035) * face;              // lower lip
-        r += 0.08 * gauss(fx / 0.28) * gauss((fy + 0.58) / 0.12) * face;               // chin
-        r += 0.05 * gauss((ax - 0.45) / 0.12) * gauss((fy + 0.1) / 0.12) * face;       // cheekbones
-        r += 0.2 * gauss((ax - 0.98) / 0.06) * gauss((fy - 0.05) / 0.17) * gauss(d.z / 0.3);  // ears
-        if (old_man) {
-            const double beard = smooth(-0.12, -0.45, fy) * smooth(-0.45, 0.2, front);
-            const double strands = 0.5 + 0.5 * std::sin(70 * fx + 8 * fy);
-            r += beard * (0.42 * smooth(-0.1, -0.95, fy) + 0.06 * strands);
-            r += 0.04 * gauss((fy - 0.42) / 0.03) * face * (0.5 + 0.5 * std::sin(40 * fx));  // furrows
-            r += 0.06 * gauss(fx / 0.3) * gauss((fy + 0.24) / 0.04) * face;                  // moustache
+    return make_surface(96, 64, [old_man](double u, double v) { return head_point(old_man, sphere_direction(u, v)); });
+}
+
+// A point of the face by its place seen from the front: x to the head's
+// left as we look at it, y up, both within the unit circle.
+Vec3 face_point(bool old_man, double x, double y) {
+    return head_point(old_man, Vec3{x, y, -std::sqrt(std::max(0.0, 1.0 - x * x - y * y))});
+}
+
+using Stroke = std::vector<Vec3>;
+
+// An ellipse on the face, centre (x, y), half axes a and b.
+Stroke face_ellipse(bool old_man, double x, double y, double a, double b) {
+    Stroke s;
+    for (int k = 0; k <= 24; ++k) {
+        const double t = 2 * pi * k / 24;
+        s.push_back(face_point(old_man, x + a * std::cos(t), y + b * std::sin(t)));
+    }
+    return s;
+}
+
+// A curve on the face through y = y0 + bend × x² from x0 to x1.
+Stroke face_arc(bool old_man, double x0, double x1, double y0, double bend) {
+    Stroke s;
+    for (int k = 0; k <= 16; ++k) {
+        const double x = x0 + (x1 - x0) * k / 16;
+        s.push_back(face_point(old_man, x, y0 + bend * x * x));
+    }
+    return s;
+}
+
+// The face's lines: eyes with their pupils, brows, the ridge and wings of
+// the nose, the mouth; for the old man the furrows of his brow, a moustache
+// and the strands of his beard.
+std::vector<Stroke> face_strokes(bool old_man) {
+    std::vector<Stroke> strokes;
+    for (double side : {-1.0, 1.0}) {
+        // A white eye around a black pupil, filled by nested ellipses.
+        for (double size = 0.45; size <= 1.0; size += 0.11) {
+            strokes.push_back(face_ellipse(old_man, side * 0.31, 0.155, 0.11 * size, 0.05 * size));
         }
-        return Vec3{0.82 * d.x * r, 1.08 * d.y * r, 0.95 * d.z * r};
-    });
+        strokes.push_back(face_arc(old_man, side * 0.16, side * 0.46, 0.3 - 0.9 * 0.31 * 0.31, 0.9));
+        Stroke wing;
+        for (int k = 0; k <= 8; ++k) {
+            const double t = pi * k / 8;
+            wing.push_back(face_point(old_man, side * (0.05 + 0.05 * std::sin(t)), -0.1 + 0.05 * std::cos(t)));
+        }
+        strokes.push_back(wing);
+    }
+    Stroke ridge;
+    for (int k = 0; k <= 8; ++k) ridge.push_back(face_point(old_man, 0.03, 0.12 - 0.2 * k / 8));
+    strokes.push_back(ridge);
+    strokes.push_back(face_arc(old_man, -0.17, 0.17, -0.315, 0.8));
+    if (!old_man) {
+        strokes.push_back(face_arc(old_man, -0.1, 0.1, -0.4, 0.5));  // the lower lip
+        for (double side : {-1.0, 1.0}) strokes.push_back(face_arc(old_man, side * 0.38, side * 0.55, -0.12, 1.2));
+        return strokes;
+    }
+    for (int k = 0; k < 3; ++k) strokes.push_back(face_arc(old_man, -0.3, 0.3, 0.44 + 0.06 * k, -0.4));
+    for (double side : {-1.0, 1.0}) {
+        Stroke moustache;
+        for (int k = 0; k <= 10; ++k) {
+            const double x = side * 0.32 * k / 10;
+            moustache.push_back(face_point(old_man, x, -0.22 - 0.6 * x * x));
+        }
+        strokes.push_back(moustache);
+    }
+    for (int k = -4; k <= 4; ++k) {  // beard strands from the cheeks and the chin downward
+        Stroke strand;
+        for (int j = 0; j <= 12; ++j) {
+            const double t = j / 12.0;
+            const double x = 0.11 * k * (1.0 - 0.35 * t) + 0.03 * std::sin(6 * t + k);
+            strand.push_back(face_point(old_man, x, -0.36 - 0.55 * t));
+        }
+        strokes.push_back(strand);
+    }
+    return strokes;
+}
+
+// The heads are line drawings, light on black, for the zoom trail: the
+// outline and the face's lines, no shading, which the trail would flood and
+// whose dither would ripple as it streams outward.
+void draw_head(const Mesh& head, bool old_man, const Mat3& turn, Vec3 offset, Canvas& c, std::uint8_t* frame) {
+    draw_mesh(c, head, turn, offset, Material{}, key_light);
+    draw_outline(c, frame, 0.15, 2);
+    for (const Stroke& s : face_strokes(old_man)) draw_polyline(c, frame, s, turn, offset, 3);
 }
 
 // ---- 4: a bald head turning from one profile to the other.
-void frame_head_turn(double s, Canvas& c, const Mesh& head) {
-    const double yaw = (s - 0.5) * 1.7;
-    const Mat3 turn = rotate_y(yaw) * rotate_x(0.12 - 0.08 * std::sin(pi * s));
-    Material m;  // kept dim: the scene zooms it into a trail, which bright areas flood
-    m.diffuse = 0.7;
-    m.specular = 0.45;
-    m.rim = 0.25;
-    draw_mesh(c, head, turn, {0, 0.05, 4.6}, m, key_light);
+// The heads ease in and out of their turns: the trail then piles up their
+// lines where they pause, and the face reads there.
+double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
+
+void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
+    const double yaw = (ease(s) - 0.5) * 1.5;
+    const Mat3 turn = rotate_y(yaw) * rotate_x(0.1 - 0.12 * std::sin(pi * s));
+    draw_head(head, false, turn, {0, -0.2, 4.6}, c, frame);
 }
 
 // ---- 5: a glowing orb with turning rays of light around it.
@@ -185,14 +328,10 @@ void frame_orb(double s, Canvas& c) {
     draw_mesh(c, sphere_mesh(1.0, 48, 32), rotate_y(s), {0, 0, 6.0}, m, {-0.3, 0.5, -0.8}, 300.0);
 }
 
-// ---- 6: an old bearded head nodding slowly.
-void frame_head_nod(double s, Canvas& c, const Mesh& head) {
-    const Mat3 turn = rotate_x(-0.32 + 0.5 * s) * rotate_y(0.35 - 0.3 * s);
-    Material m;
-    m.diffuse = 0.7;
-    m.specular = 0.45;
-    m.rim = 0.25;
-    draw_mesh(c, head, turn, {0, 0.12, 5.0}, m, key_light);
+// ---- 6: an old bearded head nodding as it looks from one side to the other.
+void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
+    const Mat3 turn = rotate_x(-0.35 + 0.6 * ease(s)) * rotate_y(0.5 - 1.0 * ease(s));
+    draw_head(head, true, turn, {0, -0.1, 5.0}, c, frame);
 }
 
 }  // namespace
@@ -207,13 +346,13 @@ Bytes make_animation(int number) {
         Canvas canvas;
         std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
         switch (number) {
-            case 0: frame_burst(s, canvas); dither_ordered(canvas, frame); break;
-            case 1: frame_block(s, canvas); dither_ordered(canvas, frame); break;
-            case 2: frame_spindle(s, canvas); dither_ordered(canvas, frame); break;
-            case 3: frame_torus(s, canvas); dither_diffusion(canvas, frame); break;
-            case 4: frame_head_turn(s, canvas, bald); dither_diffusion(canvas, frame); break;
-            case 5: frame_orb(s, canvas); dither_ordered(canvas, frame); break;
-            case 6: frame_head_nod(s, canvas, bearded); dither_diffusion(canvas, frame); break;
+            case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
+            case 1: frame_block(s, canvas); dither_rows(canvas, frame); break;
+            case 2: frame_column(i, canvas, frame); break;
+            case 3: frame_torus(s, canvas); dither_rows(canvas, frame); break;
+            case 4: frame_head_turn(s, canvas, bald, frame); break;
+            case 5: frame_orb(s, canvas); dither_rows(canvas, frame); break;
+            case 6: frame_head_nod(s, canvas, bearded, frame); break;
             default: break;
         }
     }
