@@ -2,8 +2,8 @@
 // into a PatternCell, hands the sample data to the sound driver and puts the
 // player into its start state.
 #include <algorithm>
-#include <cstdlib>
 
+#include "crand/crand.hpp"
 #include "player/player.hpp"
 #include "player/sound_driver.hpp"
 #include "player/tables.hpp"
@@ -149,7 +149,7 @@ void pt_reset() {
     state.vibrato_wave = sine_wave.data();
     state.tremolo_wave = sine_wave.data();
     for (std::size_t i = 0; i < std::size_t{wave_length}; ++i) {
-        const int draw = std::rand();
+        const int draw = crand::rand();
         state.ramp_wave[i] = static_cast<std::int16_t>(255 - 8 * static_cast<int>(i));
         state.random_wave[i] = static_cast<std::int16_t>(draw % 511 - 256);
     }

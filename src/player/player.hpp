@@ -97,7 +97,7 @@ int pt_takemod(std::uint8_t* image);
 // Converts the channel_count x 64 cells at `cells` in place.
 void convert_pattern(std::uint8_t* cells);
 // The start state: order -1, row 63, tick 5, speed 6; fills the ramp and
-// random waveforms (64 rand() draws). Sends nothing to the sound driver.
+// random waveforms (64 crand::rand() draws). Sends nothing to the sound driver.
 void pt_reset();
 // Advances the music by one tick (20 ms) and drives the voices.
 void pt_tick();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
+#include "crand/crand.hpp"
 #include "scenes/glyph_strip.hpp"
 #include "scenes/single_precision.hpp"
 
@@ -108,7 +108,7 @@ void draw_mosaic(gfx::ScreenBuffer& target, std::int32_t time, int block_width, 
     const int block_columns = grid_columns / block_width;
     for (int br = 0; br < block_rows; ++br) {
         for (int bc = 0; bc < block_columns; ++bc) {
-            const auto level = static_cast<std::uint8_t>(std::rand() % levels);
+            const auto level = static_cast<std::uint8_t>(crand::rand() % levels);
             for (int r = br * block_height; r < (br + 1) * block_height; ++r) {
                 std::memset(cell_grid.data() + r * grid_columns + bc * block_width, level,
                             static_cast<std::size_t>(block_width));

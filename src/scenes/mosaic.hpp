@@ -32,7 +32,7 @@ std::array<GlyphStamp, 2> glyph_stamps(std::int32_t time, int glyph_speed);
 
 void stamp_glyph(CellGrid& grid, int glyph, int brightness, int size);
 // Overwrites every visible pixel; draws (24 / block_height) x (40 / block_width)
-// numbers from rand().
+// numbers from crand::rand().
 void draw_mosaic(gfx::ScreenBuffer& target, std::int32_t time, int block_width, int block_height, int levels,
                  int glyph_speed);
 

@@ -1,10 +1,10 @@
 #include "scenes/strips.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "assets/blocks.hpp"
+#include "crand/crand.hpp"
 
 namespace scenes {
 
@@ -41,10 +41,10 @@ void draw_strips(gfx::ScreenBuffer& target, std::int32_t time) {
     StripState& s = strips;
     s.strip_tick += 1;
     if (s.strip_tick == roll_next) {
-        s.change_column = std::rand() % column_count;
-        s.change_tile = std::rand() % tile_count;
+        s.change_column = crand::rand() % column_count;
+        s.change_tile = crand::rand() % tile_count;
     } else {
-        const int r = std::rand() % pause_chance;
+        const int r = crand::rand() % pause_chance;
         if (s.strip_tick > r + roll_done) {
             s.strip_tick = 0;
         }

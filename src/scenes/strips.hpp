@@ -19,7 +19,7 @@ struct StripState {
 inline StripState strips{};
 
 // Draws the band over `target` at `time`; draws one or two numbers from the
-// C library's rand(). Reads the strip picture from show::data.
+// C library's rand() sequence (crand::rand). Reads the strip picture from show::data.
 void draw_strips(gfx::ScreenBuffer& target, std::int32_t time);
 
 }  // namespace scenes

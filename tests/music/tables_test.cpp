@@ -1,6 +1,7 @@
 // The period table and the waveforms.
 #include <gtest/gtest.h>
 
+#include "crand/crand.hpp"
 #include "music_test.hpp"
 #include "player/tables.hpp"
 
@@ -89,19 +90,19 @@ TEST(Waveforms, ResetFillsRampAndRandomAndWaveTableSelectsInOrder) {
 
 TEST(Waveforms, ResetDrawsSixtyFourRandomNumbersInIndexOrder) {
     test::reset_music();
-    std::srand(12345);
+    crand::srand(12345);
     int draws[64];
     for (int& d : draws) {
-        d = std::rand();
+        d = crand::rand();
     }
-    const int next = std::rand();
-    std::srand(12345);
+    const int next = crand::rand();
+    crand::srand(12345);
     player::pt_reset();
     for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(player::state.random_wave[i], draws[i] % 511 - 256) << i;
     }
-    EXPECT_EQ(std::rand(), next) << "pt_reset should draw exactly 64 numbers";
-    std::srand(1);
+    EXPECT_EQ(crand::rand(), next) << "pt_reset should draw exactly 64 numbers";
+    crand::srand(1);
 }
 
 }  // namespace

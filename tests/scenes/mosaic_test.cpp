@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
+#include "crand/crand.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "scenes/glyph_strip.hpp"
 #include "scenes/mosaic.hpp"
@@ -208,16 +208,16 @@ int drawn_tile(const gfx::ScreenBuffer& screen, int r, int c) {
 TEST_F(Mosaic, NoiseIsDrawnRowByRowOneNumberPerCell) {
     // At time 0 the second glyph is dark and the first, at size 203, starts at
     // cell column 1: column 0 shows the noise alone.
-    std::srand(3);
+    crand::srand(3);
     std::vector<int> draws(961);
     for (int& d : draws) {
-        d = std::rand();
+        d = crand::rand();
     }
-    std::srand(3);
+    crand::srand(3);
     gfx::ScreenBuffer screen;
     screen.fill(0xA5);
     scenes::draw_mosaic(screen, 0, 1, 1, 8, 8);
-    EXPECT_EQ(std::rand(), draws[960]) << "960 numbers per frame";
+    EXPECT_EQ(crand::rand(), draws[960]) << "960 numbers per frame";
     for (int r = 0; r < 24; ++r) {
         EXPECT_EQ(scenes::cell_grid[40 * r], draws[40 * r] % 8) << "cell row " << r;
         EXPECT_EQ(drawn_tile(screen, r, 0), draws[40 * r] % 8) << "cell row " << r;
@@ -231,15 +231,15 @@ TEST_F(Mosaic, NoiseIsDrawnRowByRowOneNumberPerCell) {
 }
 
 TEST_F(Mosaic, BlocksShareOneNumberAndLeftoverCellsStayZero) {
-    std::srand(5);
+    crand::srand(5);
     std::vector<int> draws(53);
     for (int& d : draws) {
-        d = std::rand();
+        d = crand::rand();
     }
-    std::srand(5);
+    crand::srand(5);
     gfx::ScreenBuffer screen{};
     scenes::draw_mosaic(screen, 0, 3, 5, 16, 8);  // 4 block rows of 13 blocks
-    EXPECT_EQ(std::rand(), draws[52]) << "52 numbers for 3 x 5 blocks";
+    EXPECT_EQ(crand::rand(), draws[52]) << "52 numbers for 3 x 5 blocks";
     for (int r = 0; r < 24; ++r) {
         const int expected = r < 20 ? draws[(r / 5) * 13] % 16 : 0;
         EXPECT_EQ(scenes::cell_grid[40 * r], expected) << "cell row " << r;
@@ -247,7 +247,7 @@ TEST_F(Mosaic, BlocksShareOneNumberAndLeftoverCellsStayZero) {
 }
 
 TEST_F(Mosaic, TwoLevelsGiveBlackOrOneGreyDot) {
-    std::srand(9);
+    crand::srand(9);
     gfx::ScreenBuffer screen{};
     scenes::draw_mosaic(screen, 0, 1, 1, 2, 8);
     for (int r = 0; r < 24; ++r) {

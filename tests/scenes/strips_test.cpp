@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "assets/blocks.hpp"
+#include "crand/crand.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "scenes/strips.hpp"
 
@@ -83,7 +83,7 @@ protected:
 };
 
 TEST_F(Strips, FirstCallStartsRollingTileOneIntoColumnOne) {
-    std::srand(1);
+    crand::srand(1);
     scenes::draw_strips(screen, 0);
     EXPECT_EQ(scenes::strips.strip_tick, 1);
     const std::array<int, 5> tiles = {1, 2, 4, 5, 6};
@@ -157,26 +157,26 @@ TEST_F(Strips, ColumnAt256NeedsNoWrap) {
 }
 
 TEST_F(Strips, OneDrawPerCallDuringTheRoll) {
-    std::srand(7);
-    std::rand();
-    const int second = std::rand();
-    std::srand(7);
+    crand::srand(7);
+    crand::rand();
+    const int second = crand::rand();
+    crand::srand(7);
     scenes::draw_strips(screen, 0);
-    EXPECT_EQ(std::rand(), second);
+    EXPECT_EQ(crand::rand(), second);
 }
 
 TEST_F(Strips, CallFortyEightDrawsColumnThenTile) {
-    std::srand(11);
-    const int column = std::rand() % 5;
-    const int tile = std::rand() % 7;
-    const int third = std::rand();
-    std::srand(11);
+    crand::srand(11);
+    const int column = crand::rand() % 5;
+    const int tile = crand::rand() % 7;
+    const int third = crand::rand();
+    crand::srand(11);
     scenes::strips.strip_tick = 47;
     scenes::draw_strips(screen, 0);
     EXPECT_EQ(scenes::strips.strip_tick, 48);
     EXPECT_EQ(scenes::strips.change_column, column);
     EXPECT_EQ(scenes::strips.change_tile, tile);
-    EXPECT_EQ(std::rand(), third) << "the call at 48 takes exactly two numbers";
+    EXPECT_EQ(crand::rand(), third) << "the call at 48 takes exactly two numbers";
 }
 
 TEST_F(Strips, PauseEndsWhenTheTickPassesTheDrawPlus47) {
@@ -184,8 +184,8 @@ TEST_F(Strips, PauseEndsWhenTheTickPassesTheDrawPlus47) {
     int ending_seed = -1;
     int holding_seed = -1;
     for (unsigned seed = 1; seed < 10000 && (ending_seed < 0 || holding_seed < 0); ++seed) {
-        std::srand(seed);
-        const int r = std::rand() % 2000;
+        crand::srand(seed);
+        const int r = crand::rand() % 2000;
         if (r < 53 && ending_seed < 0) {
             ending_seed = static_cast<int>(seed);
         }
@@ -196,13 +196,13 @@ TEST_F(Strips, PauseEndsWhenTheTickPassesTheDrawPlus47) {
     ASSERT_GE(ending_seed, 0);
     ASSERT_GE(holding_seed, 0);
 
-    std::srand(static_cast<unsigned>(ending_seed));
+    crand::srand(static_cast<unsigned>(ending_seed));
     scenes::strips.strip_tick = 99;
     scenes::draw_strips(screen, 0);
     EXPECT_EQ(scenes::strips.strip_tick, 0);
     expect_plain_band(140, 0, {1, 2, 4, 5, 6});  // the ending call draws the band unchanged
 
-    std::srand(static_cast<unsigned>(holding_seed));
+    crand::srand(static_cast<unsigned>(holding_seed));
     scenes::strips.strip_tick = 99;
     scenes::draw_strips(screen, 0);
     EXPECT_EQ(scenes::strips.strip_tick, 100);
@@ -210,7 +210,7 @@ TEST_F(Strips, PauseEndsWhenTheTickPassesTheDrawPlus47) {
 
 TEST_F(Strips, PauseEndsForCertainAfter2046) {
     for (unsigned seed : {1u, 2u, 3u, 99u}) {
-        std::srand(seed);
+        crand::srand(seed);
         scenes::strips.strip_tick = 2046;
         scenes::draw_strips(screen, 0);
         EXPECT_EQ(scenes::strips.strip_tick, 0) << "seed " << seed;
@@ -219,13 +219,13 @@ TEST_F(Strips, PauseEndsForCertainAfter2046) {
 
 TEST_F(Strips, ShortPictureDrawsNothingButTheCycleGoesOn) {
     show::data.strip_picture = {picture.data(), picture.size() - 1};
-    std::srand(7);
-    std::rand();
-    const int second = std::rand();
-    std::srand(7);
+    crand::srand(7);
+    crand::rand();
+    const int second = crand::rand();
+    crand::srand(7);
     scenes::draw_strips(screen, 0);
     EXPECT_EQ(scenes::strips.strip_tick, 1);
-    EXPECT_EQ(std::rand(), second);
+    EXPECT_EQ(crand::rand(), second);
     expect_rows_untouched_outside(gfx::screen_rows);
 }
 

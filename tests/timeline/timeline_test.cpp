@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "assets/blocks.hpp"
+#include "crand/crand.hpp"
 #include "gfx/feedback.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "scenes/animation.hpp"
@@ -199,12 +199,12 @@ TEST_F(Timeline, PlasmaIsMixedInModeTwoAndStripsComeFrom1001) {
     }
 
     reset();
-    std::srand(5);
+    crand::srand(5);
     update(1001);
     gfx::ScreenBuffer expected{};
     for (int i = 0; i < gfx::visible_bytes; ++i) expected[i] = static_cast<std::uint8_t>(plasma[i] / 10);
     scenes::strips = {};
-    std::srand(5);
+    crand::srand(5);
     scenes::draw_strips(expected, 10);
     EXPECT_EQ(first_difference(main(), expected), -1);
     gfx::ScreenBuffer mixed{};
@@ -230,11 +230,11 @@ TEST_F(Timeline, MosaicLevelsAndGlyphSpeedsFollowTheRow) {
     for (const Case& c : cases) {
         reset();
         scenes::cell_grid = {};
-        std::srand(3);
+        crand::srand(3);
         update(c.position, 40);
         gfx::ScreenBuffer expected{};
         scenes::cell_grid = {};
-        std::srand(3);
+        crand::srand(3);
         scenes::draw_mosaic(expected, 40, 1, 1, c.levels, c.glyph_speed);
         EXPECT_EQ(first_difference(main(), expected), -1) << "position " << c.position;
     }

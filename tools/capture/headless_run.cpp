@@ -4,9 +4,9 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
+#include "crand/crand.hpp"
 #include "player/player.hpp"
 #include "show/data.hpp"
 #include "show/tables.hpp"
@@ -54,8 +54,8 @@ void run_until_tick(HeadlessRun& run, std::int64_t tick) {
 }  // namespace
 
 bool start_headless(HeadlessRun& run, const std::string& data_dir, const char* command) {
-    // The show never seeds the C library's generator; seed 1 is that state.
-    std::srand(1);
+    // The random sequence from its start, as a freshly started show draws it.
+    crand::state = {};
     const int failures = show::load_all_data(data_dir);
     if (failures != 0) {
         std::fprintf(stderr, "%s: %d of the 11 data files in %s could not be loaded (reasons above)\n", command,
