@@ -1,0 +1,94 @@
+#include "audio/web_audio.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/player.hpp"
+#include "player/sound_driver.hpp"
+
+namespace audio {
+
+namespace {
+
+void remember_tick() {
+    web_audio.tick_positions[static_cast<std::size_t>(web_audio.ticks_run % heard_ticks_kept)] = player::pt_position();
+    ++web_audio.ticks_run;
+}
+
+const PlayedBuffer& played_buffer(std::int64_t n) {
+    return web_audio.buffers[static_cast<std::size_t>(n % heard_buffers_kept)];
+}
+
+}  // namespace
+
+void web_audio_open() {
+    web_audio = {};
+    install_mixer_driver(output_rate_default);
+    player::sound_driver.driver_name = "web audio";
+    prepare_voices();
+}
+
+void web_audio_start(int rate, bool device, double now) {
+    web_audio.device = device;
+    web_audio.position_before_start = player::pt_position();
+    web_audio.timer_next = now;
+    output.tick_observer = remember_tick;
+    output.tick_rate = rate;
+    web_audio.playing = true;
+}
+
+void web_audio_stop() { web_audio.playing = false; }
+
+std::span<const std::int16_t> web_audio_fill(double start) {
+    if (!web_audio.playing) {
+        web_audio.buffer.fill(0);
+        return web_audio.buffer;
+    }
+    fill_buffer(web_audio.buffer);
+    web_audio.buffers[static_cast<std::size_t>(web_audio.buffers_made % heard_buffers_kept)] = {
+        start, web_audio.buffers_made * buffer_samples};
+    ++web_audio.buffers_made;
+    return web_audio.buffer;
+}
+
+void web_audio_pump(double now) {
+    if (web_audio.device || !web_audio.playing) {
+        return;
+    }
+    if (now - web_audio.timer_next > timer_catch_up_seconds) {
+        web_audio.timer_next = now;
+    }
+    while (web_audio.timer_next <= now) {
+        web_audio_fill(web_audio.timer_next);
+        web_audio.timer_next += buffer_seconds;
+    }
+}
+
+HeardTick heard_tick(double now) {
+    const std::int64_t made = web_audio.buffers_made;
+    if (made == 0) {
+        return {-1, web_audio.position_before_start};
+    }
+    // When the stream's first sample is heard, by the earliest report among
+    // the buffers kept.
+    double stream_start = played_buffer(made - 1).start;
+    for (std::int64_t n = std::max<std::int64_t>(0, made - heard_buffers_kept); n < made; ++n) {
+        const PlayedBuffer& buffer = played_buffer(n);
+        stream_start = std::min(stream_start, buffer.start - static_cast<double>(buffer.first_sample) / output.output_rate);
+    }
+    const double sample = std::floor((now - stream_start) * output.output_rate);
+    if (sample < 0) {
+        return {-1, web_audio.position_before_start};
+    }
+    // Held at the last sample made; every tick up to the one begun last is
+    // known, and those still kept are the latest.
+    const std::int64_t tick_length = output.output_rate / output.tick_rate;
+    const auto last_sample = static_cast<double>(made * buffer_samples - 1);
+    const auto heard = static_cast<std::int64_t>(std::min(sample, last_sample));
+    const std::int64_t tick = std::max(heard / tick_length, web_audio.ticks_run - heard_ticks_kept);
+    return {tick, web_audio.tick_positions[static_cast<std::size_t>(tick % heard_ticks_kept)]};
+}
+
+extern "C" const std::int16_t* molvaren_audio_fill(double start) { return web_audio_fill(start).data(); }
+
+}  // namespace audio

@@ -1,0 +1,92 @@
+#pragma once
+// The web page's sound driver. The page's audio context asks for the sound
+// one 2,048-sample buffer at a time, on the page's own thread, and says when
+// that buffer will be heard; the driver fills it with the show's fill routine
+// and remembers when each buffer plays and which song position each tick
+// left. The show's pass then asks which tick is being heard and draws that
+// tick's position, so the picture follows the sound as heard rather than the
+// sound made ahead of it. Without an audio context a timer clock, pumped by
+// the show's pass, makes the buffers in real time and nobody hears them.
+//
+// No browser header: the page reaches it through molvaren_audio_fill.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "audio/output.hpp"
+
+namespace audio {
+
+constexpr int heard_buffers_kept = 32;  // play times of the latest buffers, 1.5 s of sound
+constexpr int heard_ticks_kept = 128;   // song positions of the latest ticks, 2.56 s
+// One buffer of sound in seconds, 46.4 ms.
+constexpr double buffer_seconds = static_cast<double>(buffer_samples) / output_rate_default;
+// The timer clock makes up at most this much lost time (a page the browser
+// stopped running); beyond it the music waits instead.
+constexpr double timer_catch_up_seconds = 1.0;
+
+// A buffer of the stream and when it is heard, in seconds on the page's sound
+// clock (the audio context's time, or the page's own clock for the timer).
+struct PlayedBuffer {
+    double start;               // when its first sample is heard
+    std::int64_t first_sample;  // its first sample's index in the stream
+};
+
+struct WebAudio {
+    bool device = false;   // an audio context asks for the buffers; otherwise the timer makes them
+    bool playing = false;  // between web_audio_start and web_audio_stop
+    std::int32_t position_before_start = 0;  // the song position before the first tick
+    std::int64_t buffers_made = 0;
+    std::int64_t ticks_run = 0;
+    double timer_next = 0;  // the timer clock: when its next buffer is due
+    std::array<PlayedBuffer, heard_buffers_kept> buffers{};  // buffer n at n % heard_buffers_kept
+    std::array<std::int32_t, heard_ticks_kept> tick_positions{};  // tick k at k % heard_ticks_kept
+    std::array<std::int16_t, buffer_samples> buffer{};
+};
+
+inline WebAudio web_audio{};
+
+// The tick being heard at a moment: its index from the start of the song (-1
+// before the first tick is heard) and the song position it left.
+struct HeardTick {
+    std::int64_t tick;
+    std::int32_t position;
+};
+
+// What pt_init does for the page: forgets any earlier playing, installs the
+// mixer's operations at 44,100 samples a second and prepares the voices
+// (reset_voices, set_master_volume(64), start_output). Call before pt_load.
+void web_audio_open();
+
+// Starts the music at `rate` ticks a second. With `device`, the page's audio
+// context asks for the buffers (web_audio_fill); without, the timer clock
+// makes its first buffer due at `now` and one every 46.4 ms after it.
+void web_audio_start(int rate, bool device, double now);
+
+// Stops the music: every later buffer is silence and the timer stops.
+void web_audio_stop();
+
+// Makes the next buffer of the stream, to be heard from `start` on, and
+// returns it. Silence, and nothing remembered, when the music is not playing.
+std::span<const std::int16_t> web_audio_fill(double start);
+
+// The timer clock: makes every buffer due by `now`. More than a second behind
+// (the page was not run), it drops the lost time and goes on from `now`.
+// Does nothing when an audio context makes the buffers.
+void web_audio_pump(double now);
+
+// The tick heard at `now`. The sound is one unbroken stream, so each
+// buffer's report of when it is heard, less its place in the stream, tells
+// when the stream began; a report comes late when the page was busy as the
+// buffer was asked for, never early, so the earliest among the buffers kept
+// is taken. (A stream that really slipped, a buffer asked for too late to be
+// played in time, is followed once the earlier reports are forgotten, 32
+// buffers later.) The sample heard at `now` follows (held at the last sample
+// made), and tick k begins at sample k x 882 of the stream.
+HeardTick heard_tick(double now);
+
+// The page's audio context calls this for every buffer it needs: the
+// buffer of web_audio_fill(start), 2,048 16-bit samples.
+extern "C" const std::int16_t* molvaren_audio_fill(double start);
+
+}  // namespace audio

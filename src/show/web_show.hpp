@@ -1,0 +1,79 @@
+#pragma once
+// The show in a web page. A page cannot block, so the show's main loop is
+// turned inside out: the page calls molvaren_frame once per animation frame
+// of the browser, and each call is one pass of the desktop loop (input taken
+// since the last pass, the frame clock, the scene update when due, the
+// presentation, the end). The page hands over the data files, the input
+// events and the time, and takes the window's picture as RGBA pixels; sound
+// goes through the web audio driver (audio/web_audio.hpp).
+//
+// No browser header, so the same file builds and is tested natively.
+#include <cstdint>
+
+#include "show/present.hpp"
+
+namespace show {
+
+// What molvaren_frame reports, as bits.
+constexpr int frame_running = 1;      // the show goes on; call again next frame
+constexpr int frame_new_picture = 2;  // molvaren_pixels holds a new picture
+
+constexpr int rgba_bytes = 4;
+constexpr int window_pixels = window_width * window_height;
+
+// The page calls these by their plain names: C linkage, no mangling.
+extern "C" {
+
+// The eleven data files the page must place in "data/" before molvaren_load,
+// by index 0..10.
+int molvaren_data_file_count();
+const char* molvaren_data_file_name(int index);
+
+// The start-up up to the music: loads and checks "data/" (each bad file named
+// on standard error, then "Problem loading datas" on standard output), builds
+// the tables, prepares the sound, loads the module and shows a black window
+// with the plain ramp. 0 when ready, 1 when the data could not be used.
+int molvaren_load();
+
+// Starts the music, with sound through the page's audio context when `sound`
+// is not 0 or on the timer clock otherwise, and the start-up wait for the
+// song's first row. `now_ms` is the page's clock in milliseconds; `heard_now`
+// the sound clock in seconds (the audio context's time of what is heard now,
+// or the page's clock in seconds without sound).
+void molvaren_start(int sound, double now_ms, double heard_now);
+
+// One pass of the show's loop at `now_ms` with the sound heard at
+// `heard_now`. Returns frame_running while the show goes on, with
+// frame_new_picture added when the pass presented a new picture. The pass
+// that ends the show (Escape, a mouse button, the last scene) presents its
+// picture first, then stops the music and returns without frame_running.
+int molvaren_frame(double now_ms, double heard_now);
+
+// Input since the last pass: a key press (`escape` not 0 for Escape) and a
+// mouse-button press. Escape and any button end the show at the next pass;
+// other keys are ignored.
+void molvaren_key_down(int escape);
+void molvaren_button_down();
+
+// The window: 640 x 480 RGBA pixels, rows top to bottom, the palette applied.
+const std::uint8_t* molvaren_pixels();
+
+// The song position and the tick (from the start of the song) of the latest
+// scene update: what the picture shows. Before the first update, the
+// position before the first tick and -1.
+std::int32_t molvaren_position();
+double molvaren_tick();
+
+// The song position the player has reached: the sound made so far, ahead of
+// what is heard.
+std::int32_t molvaren_made_position();
+
+// What the window presents, for the page's tests: the screen shown (320 x 256
+// palette indices, rows 0-191 presented) and the grey ramp in force.
+const std::uint8_t* molvaren_shown_screen();
+int molvaren_palette_gain();
+int molvaren_palette_offset();
+
+}  // extern "C"
+
+}  // namespace show

@@ -1,0 +1,321 @@
+// The web page's platform layer, run natively: the sound driver's record of
+// which tick is heard when, its timer clock, and the show's pass as the page
+// calls it, on small data sets made here and on simulated clocks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "assets/blocks.hpp"
+#include "audio/mixer.hpp"
+#include "audio/voices.hpp"
+#include "audio/web_audio.hpp"
+#include "crand/crand.hpp"
+#include "player/player.hpp"
+#include "scenes/animation.hpp"
+#include "show/timeline.hpp"
+#include "show/web_show.hpp"
+#include "support/module_builder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int effect_jump = 0xB, effect_break = 0xD, effect_speed = 0xF;
+
+test::SampleSpec square_wave() {
+    test::SampleSpec sample{32, 0, 32, 64, 0, {}};
+    for (int i = 0; i < 32; ++i) {
+        sample.data.push_back(static_cast<std::int8_t>(i < 16 ? 64 : -64));
+    }
+    return sample;
+}
+
+// A song at speed 1: tick k plays row k of order 0, so the position it leaves
+// is k (for k below 64).
+std::vector<std::uint8_t> row_per_tick_song() {
+    test::ModuleBuilder song;
+    song.set_sample(1, square_wave()).set_orders({0});
+    song.set_note(0, 0, 0, 1, 24, effect_speed, 1);
+    return song.build();
+}
+
+// Order 0 row 0 plays a note; row 1 jumps to order 24, which holds the song
+// for good (its restart entry): the final picture from position 2400 on,
+// reached at tick 12.
+std::vector<std::uint8_t> final_picture_song() {
+    test::ModuleBuilder song;
+    song.set_sample(1, square_wave());
+    for (int order = 0; order < 25; ++order) {
+        song.set_order(order, order == 0 ? 0 : 1);
+    }
+    song.set_song_length(25).set_restart(24);
+    song.set_note(0, 0, 0, 1, 24).set_cell(0, 1, 1, 0, 0, effect_jump, 24);
+    song.set_note(1, 0, 0, 1, 24);
+    return song.build();
+}
+
+// Orders 0-24 last four ticks each (speed 2, a break on row 1); order 25 runs
+// at speed 1, so position 2548, the show's end, begins at tick 148 (2.96 s).
+std::vector<std::uint8_t> short_song() {
+    test::ModuleBuilder song;
+    song.set_sample(1, square_wave());
+    for (int order = 0; order < 26; ++order) {
+        song.set_order(order, order == 25 ? 1 : 0);
+    }
+    song.set_song_length(26).set_restart(127);
+    song.set_note(0, 0, 0, 1, 24).set_cell(0, 0, 1, 0, 0, effect_speed, 2).set_cell(0, 1, 1, 0, 0, effect_break, 0);
+    song.set_note(1, 0, 0, 1, 36).set_cell(1, 0, 1, 0, 0, effect_speed, 1);
+    return song.build();
+}
+
+void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The state a page's fresh instance of the show starts from, as far as these
+// tests reach it.
+void reset_show() {
+    audio::output = {};
+    audio::voices = {};
+    audio::mixer = {};
+    show::timeline = {};
+    show::screens = {};
+    crand::state = {};
+}
+
+// A directory of this process's own holding data/ with `song` (its image
+// without the builder's extra byte), black animations, disc texture and
+// strip, and a final picture whose pixel (x, y) is (x + y) mod 256. The test
+// runs from it, as the page's show reads "data/".
+void enter_data_set(const std::string& name, std::vector<std::uint8_t> song) {
+    const fs::path dir = fs::temp_directory_path() / ("molvaren_web_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    song.pop_back();
+    write_file(dir / "data" / show::module_file, song);
+    for (int n = 0; n < show::animation_count; ++n) {
+        const auto frames = static_cast<std::size_t>(scenes::frame_count[static_cast<std::size_t>(n)]);
+        write_file(dir / "data" / show::animation_files[static_cast<std::size_t>(n)],
+                   std::vector<std::uint8_t>(frames * show::animation_frame_bytes));
+    }
+    write_file(dir / "data" / show::disc_texture_file, std::vector<std::uint8_t>(show::disc_texture_bytes));
+    write_file(dir / "data" / show::strip_picture_file, std::vector<std::uint8_t>(show::strip_picture_bytes));
+    std::vector<std::uint8_t> picture(show::final_picture_bytes);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<std::uint8_t>((i % 320 + i / 320) % 256);
+    }
+    write_file(dir / "data" / show::final_picture_file, picture);
+    fs::current_path(dir);
+    reset_show();
+}
+
+// --- The sound driver --------------------------------------------------------
+
+class HeardTicks : public testing::Test {
+protected:
+    void SetUp() override {
+        image = row_per_tick_song();
+        ASSERT_EQ(audio::load_for_mixing(image.data()), 1);
+        audio::web_audio = {};
+    }
+
+    std::vector<std::uint8_t> image;
+};
+
+TEST_F(HeardTicks, TheEarliestReportPlacesTheStream) {
+    audio::web_audio_start(player::ticks_per_second, true, 0.0);
+    // Three buffers as an audio context reports them: the second and third
+    // reported 3.6 ms later than the first one's length and start imply, as
+    // when the page was busy when they were asked for.
+    for (const double start : {10.000, 10.050, 10.100}) {
+        audio::web_audio_fill(start);
+    }
+    EXPECT_EQ(audio::web_audio.ticks_run, 7) << "6,144 samples: ticks 0-6 begun";
+    // Worked out by hand: the stream began at 10.000; sample = whole samples
+    // since then (held at the last made, 6143), tick = sample / 882.
+    struct Case {
+        double now;
+        std::int64_t tick;
+    } cases[] = {
+        {9.999, -1},   // nothing heard yet
+        {10.000, 0},   // sample 0
+        {10.0199, 0},  // sample 877
+        {10.0201, 1},  // sample 886
+        {10.049, 2},   // sample 2160
+        {10.075, 3},   // sample 3307
+        {10.125, 6},   // sample 5512
+        {11.000, 6},   // held at sample 6143
+    };
+    for (const Case& c : cases) {
+        const audio::HeardTick heard = audio::heard_tick(c.now);
+        EXPECT_EQ(heard.tick, c.tick) << "at " << c.now;
+        EXPECT_EQ(heard.position, c.tick < 0 ? -37 : c.tick) << "at " << c.now;
+    }
+}
+
+TEST_F(HeardTicks, AStreamThatSlippedIsFollowedOnceTheOldReportsAreGone) {
+    audio::web_audio_start(player::ticks_per_second, true, 0.0);
+    audio::web_audio_fill(20.0);
+    // From buffer 1 on the stream plays 0.1 s later than buffer 0 implied.
+    const double slipped = 20.1;
+    for (int n = 1; n < audio::heard_buffers_kept; ++n) {
+        audio::web_audio_fill(slipped + n * audio::buffer_seconds);
+    }
+    // Buffer 0 is still kept: the stream began at 20.0, 0.6 s before: sample 26460.
+    EXPECT_EQ(audio::heard_tick(20.6).tick, 30);
+    audio::web_audio_fill(slipped + audio::heard_buffers_kept * audio::buffer_seconds);
+    // Now it began at 20.1: sample 22050.
+    EXPECT_EQ(audio::heard_tick(20.6).tick, 25);
+}
+
+TEST_F(HeardTicks, TimerClockMakesBuffersInRealTimeAndDropsLostTime) {
+    audio::web_audio_start(player::ticks_per_second, false, 5.0);
+    audio::web_audio_pump(5.0);
+    EXPECT_EQ(audio::web_audio.buffers_made, 1);
+    EXPECT_EQ(audio::heard_tick(5.0).tick, 0);
+    audio::web_audio_pump(5.11);  // buffers due at 5.0464 and 5.0929 too
+    EXPECT_EQ(audio::web_audio.buffers_made, 3);
+    EXPECT_EQ(audio::heard_tick(5.11).tick, 5) << "sample 4851";
+    // Three seconds without a pass: the music waits instead of catching up,
+    // and the picture holds at the last sample made, 8191.
+    audio::web_audio_pump(8.0);
+    EXPECT_EQ(audio::web_audio.buffers_made, 4);
+    EXPECT_EQ(audio::heard_tick(8.0).tick, 9);
+}
+
+TEST_F(HeardTicks, AnAudioContextMakesTheBuffersNotTheTimer) {
+    audio::web_audio_start(player::ticks_per_second, true, 5.0);
+    audio::web_audio_pump(6.0);
+    EXPECT_EQ(audio::web_audio.buffers_made, 0);
+    EXPECT_EQ(audio::heard_tick(6.0).tick, -1);
+}
+
+TEST_F(HeardTicks, StoppedMusicGivesSilence) {
+    audio::web_audio_start(player::ticks_per_second, true, 0.0);
+    bool sounded = false;
+    for (const std::int16_t sample : audio::web_audio_fill(1.0)) {
+        sounded = sounded || sample != 0;
+    }
+    EXPECT_TRUE(sounded);
+    audio::web_audio_stop();
+    for (const std::int16_t sample : audio::web_audio_fill(2.0)) {
+        ASSERT_EQ(sample, 0);
+    }
+    EXPECT_EQ(audio::web_audio.buffers_made, 1);
+    EXPECT_EQ(audio::web_audio.ticks_run, 3);
+}
+
+// --- The show's pass ---------------------------------------------------------
+
+using show::molvaren_frame;
+
+// The window expected with the final picture under the plain ramp: 48 black
+// rows, each picture row twice with its pixels doubled, the second time at
+// half the index, 48 black rows; all opaque.
+std::vector<std::uint8_t> expected_final_window() {
+    std::vector<std::uint8_t> window;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            int level = 0;
+            if (y >= 48 && y < 432) {
+                level = (x / 2 + (y - 48) / 2) % 256;
+                level = (y - 48) % 2 == 0 ? level : level / 2;
+            }
+            window.insert(window.end(), {static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level),
+                                         static_cast<std::uint8_t>(level), 255});
+        }
+    }
+    return window;
+}
+
+std::vector<std::uint8_t> window_pixels() {
+    const std::uint8_t* pixels = show::molvaren_pixels();
+    return {pixels, pixels + show::window_pixels * show::rgba_bytes};
+}
+
+TEST(WebShow, SilentShowFollowsTheHeardTickAndEndsOnEscape) {
+    enter_data_set("final", final_picture_song());
+    ASSERT_EQ(show::molvaren_load(), 0);
+    const std::vector<std::uint8_t> black = window_pixels();
+    for (std::size_t i = 0; i < black.size(); ++i) {
+        ASSERT_EQ(black[i], i % 4 == 3 ? 255 : 0) << "byte " << i << " before the start";
+    }
+
+    // Page clock 1,000 ms, sound clock 1 s: the timer's first buffer is heard
+    // at once, so the first pass ends the start-up wait and starts the clock.
+    show::molvaren_start(0, 1000, 1.0);
+    EXPECT_EQ(molvaren_frame(1000, 1.0), show::frame_running);
+    EXPECT_EQ(show::molvaren_position(), -37);
+    EXPECT_EQ(molvaren_frame(1039, 1.039), show::frame_running) << "a pass 39 ms in does not update";
+    EXPECT_EQ(molvaren_frame(1041, 1.041), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(show::molvaren_tick(), 2) << "sample 1808 of the sound heard";
+    EXPECT_EQ(show::molvaren_position(), 0);
+    EXPECT_GE(show::molvaren_made_position(), 0);
+
+    // Tick 12 starts order 24; the update at 285 ms hears tick 14 (sample 12568).
+    for (int t = 1045; t <= 1285; t += 10) {
+        EXPECT_TRUE(molvaren_frame(t, t / 1000.0) & show::frame_running) << t;
+    }
+    EXPECT_EQ(show::molvaren_tick(), 14);
+    EXPECT_EQ(show::molvaren_position(), 2400);
+    EXPECT_EQ(window_pixels(), expected_final_window());
+
+    show::molvaren_key_down(0);  // any other key goes unheeded
+    EXPECT_EQ(molvaren_frame(1295, 1.295), show::frame_running);
+    show::molvaren_key_down(1);  // Escape: this pass updates (it is due), presents and ends
+    EXPECT_EQ(molvaren_frame(1325, 1.325), show::frame_new_picture);
+    EXPECT_EQ(molvaren_frame(1400, 1.4), 0);
+    EXPECT_EQ(window_pixels(), expected_final_window());
+}
+
+TEST(WebShow, WaitsForTheFirstHeardTickThenAMouseButtonEnds) {
+    enter_data_set("wait", final_picture_song());
+    ASSERT_EQ(show::molvaren_load(), 0);
+    show::molvaren_start(1, 1000, 0.5);
+    // No buffer heard yet: no clock, no picture.
+    for (int t = 1000; t < 1500; t += 50) {
+        EXPECT_EQ(molvaren_frame(t, 0.5 + (t - 1000) / 1000.0), show::frame_running) << t;
+    }
+    EXPECT_NE(audio::molvaren_audio_fill(0.9), nullptr);
+    EXPECT_EQ(molvaren_frame(1500, 1.0), show::frame_running) << "tick 2 heard: the clock starts";
+    EXPECT_EQ(molvaren_frame(1540, 1.04), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(show::molvaren_tick(), 2) << "held at sample 2047, the last of the only buffer made";
+    show::molvaren_button_down();
+    EXPECT_EQ(molvaren_frame(1550, 1.05), 0);
+}
+
+TEST(WebShow, ShortSongEndsTheShowAfterItsLastScene) {
+    enter_data_set("short", short_song());
+    ASSERT_EQ(show::molvaren_load(), 0);
+    show::molvaren_start(0, 0, 0.0);
+    int t = 0;
+    while (t < 10000 && (molvaren_frame(t, t / 1000.0) & show::frame_running) != 0) {
+        t += 10;
+    }
+    // Position 2548 begins at tick 148 (2.96 s); the first update after it ends the show.
+    EXPECT_GE(t, 2960);
+    EXPECT_LE(t, 3000);
+    EXPECT_GE(show::molvaren_position(), 2548);
+}
+
+TEST(WebShow, NamesTheElevenFilesAndRefusesAMissingOne) {
+    EXPECT_EQ(show::molvaren_data_file_count(), 11);
+    EXPECT_STREQ(show::molvaren_data_file_name(0), "tehas2.mod");
+    EXPECT_STREQ(show::molvaren_data_file_name(10), "molvaren.raw");
+    EXPECT_EQ(show::molvaren_data_file_name(11), nullptr);
+    enter_data_set("missing", final_picture_song());
+    fs::remove("data/paa.raw");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show::molvaren_load(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Problem loading datas\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "data/paa.raw: missing\n");
+}
+
+}  // namespace
