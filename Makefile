@@ -1,11 +1,13 @@
 # make run   installs what is missing, builds, makes data/ if needed, starts the show
 # make test  installs what is missing, builds, runs every test through CTest
 # make stills  remakes the README's stills in docs/ from a capture of the show (needs ffmpeg)
+# make web   builds the show as a static web page in build/web/site (with emscripten)
 BUILD ?= build
+WEB_BUILD ?= $(BUILD)/web
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test build configure deps deps-test data stills clean
+.PHONY: all run test build configure deps deps-test deps-web data stills web clean
 
 all: build
 
@@ -14,6 +16,9 @@ deps:
 
 deps-test:
 	@bash scripts/deps.sh test
+
+deps-web:
+	@bash scripts/deps.sh web
 
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -30,11 +35,21 @@ data:
 run: deps build data
 	./$(BUILD)/molvaren
 
-test: deps deps-test build
+test: deps deps-test build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 stills: build data
 	bash docs/make-stills.sh $(BUILD) data
+
+# The page and the capture for node, built with emscripten; the page gets the
+# data set of data/ (made first if missing).
+web: deps-web configure
+	@cmake --build $(BUILD) -j $(JOBS) --target molvaren-tool
+	@$(MAKE) --no-print-directory data
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	@rm -rf $(WEB_BUILD)/site/data && cp -r data $(WEB_BUILD)/site/data
+	@echo "The page is in $(WEB_BUILD)/site; to watch it: python3 -m http.server -d $(WEB_BUILD)/site, then open http://localhost:8000/"
 
 clean:
 	rm -rf $(BUILD)

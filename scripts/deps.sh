@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the show needs (run: to build and play;
-# test: also to test and measure). As root it installs what is missing with
-# apt-get; otherwise it prints the apt-get line to run and fails.
+# web: also to build the web page; test: also to test and measure, with the
+# npm packages of the page's browser test). As root it installs what is
+# missing with apt-get; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev
@@ -9,23 +10,44 @@ run_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
                xdotool imagemagick libxmp-dev libopenmpt-dev ffmpeg clang libclang-rt-14-dev)
 
+# The web build's compiler, and the browser the page's test drives.
+web_packages=(emscripten)
+web_test_packages=(chromium)
+
 wanted=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+  web) wanted+=("${web_packages[@]}") ;;
+  test) wanted+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}") ;;
+esac
+command -v npm >/dev/null || [ "${1:-run}" != test ] || wanted+=(npm)
+
+# The browser test's driver, at the version of web/package-lock.json (npm's
+# own record of an install is newer than the lock file once it is done).
+npm_packages() {
+  [ "${1:-run}" = test ] || return 0
+  local web
+  web="$(cd "$(dirname "$0")/.." && pwd)/web"
+  [ "$web/node_modules/.package-lock.json" -nt "$web/package-lock.json" ] && return 0
+  echo "Installing the browser test's npm packages in web/node_modules" >&2
+  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error >/dev/null
+}
 
 missing=()
 for package in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages "${1:-run}"
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  npm_packages "${1:-run}"
 else
   echo "Missing Debian packages. Run:" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2

@@ -11,6 +11,14 @@ namespace tool {
 
 namespace {
 
+// A WebAssembly build without threads (the capture run under node) has no
+// second thread to hand the records to: it writes each one as it comes.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool writing_thread = false;
+#else
+constexpr bool writing_thread = true;
+#endif
+
 bool write_pgm(const std::string& path, const std::array<std::uint8_t, gfx::visible_bytes>& picture,
                const char* command) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -65,10 +73,21 @@ void start_recorder(Recorder& recorder, std::FILE* updates, const std::string& f
     recorder.frames_dir = frames_dir;
     recorder.command = command;
     std::fprintf(updates, "index\tposition\tframe_time\tanim_advance\tshown\tpalette_gain\tpalette_offset\thash\n");
-    recorder.worker = std::thread(run_recorder, std::ref(recorder));
+    if (writing_thread) {
+        recorder.worker = std::thread(run_recorder, std::ref(recorder));
+    }
 }
 
 void queue_record(Recorder& recorder, const Update& update, const gfx::ScreenBuffer& shown) {
+    if (!writing_thread) {
+        UpdateRecord& r = recorder.slots.front();
+        r.update = update;
+        std::copy_n(shown.begin(), gfx::visible_bytes, r.picture.begin());
+        write_record(recorder, r);
+        ++recorder.queued;
+        ++recorder.recorded;
+        return;
+    }
     std::unique_lock<std::mutex> hold(recorder.lock);
     recorder.has_room.wait(hold, [&] { return recorder.queued - recorder.recorded < record_slots; });
     UpdateRecord& r = recorder.slots[recorder.queued % record_slots];
@@ -86,7 +105,9 @@ bool close_recorder(Recorder& recorder) {
         recorder.closing = true;
     }
     recorder.has_work.notify_one();
-    recorder.worker.join();
+    if (recorder.worker.joinable()) {
+        recorder.worker.join();
+    }
     return !recorder.failed;
 }
 

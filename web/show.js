@@ -1,0 +1,365 @@
+// The show's page. It loads the show (molvaren.wasm through molvaren.js) and
+// the eleven data files with a progress bar, waits for a click or a key
+// (browsers play sound only after one), then runs one pass of the show per
+// animation frame and feeds the audio context from the show's own fill
+// routine. Escape, a click or the last scene end the show; the page then
+// offers to watch it again, with a fresh instance of the show.
+'use strict';
+
+(() => {
+  const width = 640, height = 480;  // the show's window
+  const sampleRate = 44100, bufferSamples = 2048;  // the show's sound, one buffer (46.4 ms)
+  // The bits of molvaren_frame's result (web_show.hpp).
+  const frameRunning = 1, frameNewPicture = 2;
+  const soundStartLimitMs = 1000;  // a context that does not run by then: the show plays silently
+  const restartGuardMs = 300;      // the click that ended the show does not start it again
+  const logLimit = 20000;          // entries kept in each of the logs below
+
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const overlay = document.getElementById('overlay');
+  const message = document.getElementById('message');
+  const progress = document.getElementById('progress');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const screen = canvas.getContext('2d', { alpha: false });
+  const image = screen.createImageData(width, height);
+
+  // The page's state and what the show did, for the page's tests and for the
+  // curious (window.molvaren in the browser's console).
+  const molvaren = window.molvaren = {
+    state: 'loading',  // loading, ready, starting, running, ended, failed
+    sound: false,      // the running show is heard (otherwise it plays on the timer clock)
+    readyMs: null,     // when the page was first ready to start, on the page's clock
+    bytes: 0,          // the show and its data, as fetched
+    output: [],        // what the show wrote on standard output and standard error
+    buffers: [],       // [playback time, first sample, peak, page time] of every buffer of sound made
+    updates: [],       // [page time, tick, song position, heard time] of every new picture
+    stamps: [],        // [page time, context time] of the sound heard, at every new picture
+    show: null,        // the running show's module
+  };
+
+  let wasmModule = null;
+  let dataFiles = [];  // [name, bytes] of the files that were found
+  let nextShow = null;  // a promise of a loaded show, ready to start
+  let audio = null;     // the page's one audio context, made at the first start
+  let soundNode = null;
+
+  function say(text, bar) {
+    message.textContent = text;
+    progress.hidden = bar === undefined;
+    if (bar !== undefined) {
+      progress.firstElementChild.style.width = `${Math.round(100 * Math.min(bar, 1))}%`;
+    }
+  }
+
+  function log(list, entry) {
+    if (list.length < logLimit) {
+      list.push(entry);
+    }
+  }
+
+  function fail(text) {
+    molvaren.state = 'failed';
+    say(text);
+    overlay.hidden = false;
+    overlay.style.cursor = 'default';
+  }
+
+  // --- Loading ---------------------------------------------------------------
+
+  const loading = { expected: 0, loaded: 0 };
+
+  function showLoading() {
+    const mb = bytes => (bytes / 1e6).toFixed(1);
+    say(`Loading the show: ${mb(loading.loaded)} of ${mb(loading.expected)} MB`,
+        loading.expected > 0 ? loading.loaded / loading.expected : 0);
+  }
+
+  // The body of `url`, counted into the progress as it arrives; null when the
+  // server has no such file.
+  async function fetchBytes(url) {
+    const response = await fetch(url);
+    if (response.status === 404) {
+      return null;
+    }
+    if (!response.ok) {
+      throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    }
+    const length = Number(response.headers.get('Content-Length')) || 0;
+    loading.expected += length;
+    const reader = response.body.getReader();
+    const chunks = [];
+    let received = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) {
+        break;
+      }
+      chunks.push(value);
+      received += value.length;
+      loading.loaded += value.length;
+      showLoading();
+    }
+    loading.expected += received - length;  // a server that gave no length, or a compressed one
+    const bytes = new Uint8Array(received);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    molvaren.bytes += received;
+    return bytes;
+  }
+
+  // A new instance of the show, from the module compiled once.
+  function instantiate() {
+    return createMolvaren({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(wasmModule, imports).then(instance => receive(instance, wasmModule));
+        return {};
+      },
+      print: text => { molvaren.output.push(text); console.log(text); },
+      printErr: text => { molvaren.output.push(text); console.warn(text); },
+    });
+  }
+
+  // A fresh show with the data files in its data/ folder, loaded and ready to
+  // start; rejected with what the show said when it cannot use them.
+  async function prepareShow() {
+    const show = await instantiate();
+    show.FS.mkdir('/data');
+    for (const [name, bytes] of dataFiles) {
+      show.FS.writeFile(`/data/${name}`, bytes);
+    }
+    const said = molvaren.output.length;
+    if (show._molvaren_load() !== 0) {
+      throw new Error(molvaren.output.slice(said).join('\n'));
+    }
+    present(show);
+    return show;
+  }
+
+  async function load() {
+    showLoading();
+    const wasm = await fetchBytes('molvaren.wasm');
+    if (wasm === null) {
+      throw new Error('molvaren.wasm is missing from the page\'s folder');
+    }
+    wasmModule = await WebAssembly.compile(wasm);
+    const first = await instantiate();
+    const names = [];
+    for (let i = 0; i < first._molvaren_data_file_count(); i++) {
+      names.push(first.UTF8ToString(first._molvaren_data_file_name(i)));
+    }
+    const files = await Promise.all(names.map(name => fetchBytes(`data/${name}`)));
+    dataFiles = names.map((name, i) => [name, files[i]]).filter(([, bytes]) => bytes !== null);
+    nextShow = prepareShow();
+    await nextShow;
+    molvaren.readyMs = performance.now();
+    offer('click or press a key to start');
+  }
+
+  // --- Picture ---------------------------------------------------------------
+
+  function present(show) {
+    const at = show._molvaren_pixels();
+    image.data.set(show.HEAPU8.subarray(at, at + width * height * 4));
+    screen.putImageData(image, 0, 0);
+  }
+
+  // The largest whole multiple of the window's size in device pixels that
+  // fits the page; a page smaller than the window gets it scaled down.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const fits = Math.min(window.innerWidth * ratio / width, window.innerHeight * ratio / height);
+    const scale = fits >= 1 ? Math.floor(fits) : fits;
+    canvas.style.width = `${width * scale / ratio}px`;
+    canvas.style.height = `${height * scale / ratio}px`;
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // --- Sound -----------------------------------------------------------------
+
+  // The page's audio context at the show's rate, made (or woken) within the
+  // user's gesture; null when the browser has none to give.
+  function openSound() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) {
+      return null;
+    }
+    try {
+      audio = audio || new Context({ sampleRate, latencyHint: 'interactive' });
+    } catch (error) {
+      console.info(`No sound: ${error.message}`);
+      return null;
+    }
+    if (audio.sampleRate !== sampleRate || !audio.createScriptProcessor) {
+      return null;
+    }
+    audio.resume().catch(() => {});
+    return audio;
+  }
+
+  async function soundRuns(context) {
+    const deadline = performance.now() + soundStartLimitMs;
+    while (context.state !== 'running' && performance.now() < deadline) {
+      await new Promise(resolve => setTimeout(resolve, 20));
+    }
+    return context.state === 'running';
+  }
+
+  // The time of the sound heard now, on the audio context's clock: the
+  // context's own stamp of what its output plays, carried forward to `now`.
+  function heardTime(now) {
+    if (!molvaren.sound) {
+      return now / 1000;
+    }
+    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    if (stamp && stamp.performanceTime > 0) {
+      return stamp.contextTime + (now - stamp.performanceTime) / 1000;
+    }
+    return audio.currentTime - (audio.outputLatency || audio.baseLatency || 0);
+  }
+
+  // The context asks for a buffer at a time, on this page's thread; the show
+  // fills it and remembers when it will be heard.
+  function connectSound(show) {
+    const node = audio.createScriptProcessor(bufferSamples, 0, 1);
+    let firstSample = 0;
+    node.onaudioprocess = event => {
+      const at = show._molvaren_audio_fill(event.playbackTime) >> 1;
+      const samples = show.HEAP16;
+      const out = event.outputBuffer.getChannelData(0);
+      let peak = 0;
+      for (let i = 0; i < bufferSamples; i++) {
+        const sample = samples[at + i];
+        out[i] = sample / 32768;
+        peak = Math.max(peak, Math.abs(sample));
+      }
+      log(molvaren.buffers, [event.playbackTime, firstSample, peak, performance.now()]);
+      firstSample += bufferSamples;
+    };
+    node.connect(audio.destination);
+    return node;
+  }
+
+  function closeSound() {
+    if (soundNode) {
+      soundNode.onaudioprocess = null;
+      soundNode.disconnect();
+      soundNode = null;
+    }
+    if (audio && audio.state === 'running') {
+      audio.suspend().catch(() => {});
+    }
+  }
+
+  // --- The show --------------------------------------------------------------
+
+  function offer(text) {
+    molvaren.state = 'ready';
+    say(text);
+    overlay.hidden = false;
+  }
+
+  async function start(event) {
+    event.preventDefault();
+    molvaren.state = 'starting';
+    overlay.hidden = true;
+    const context = openSound();
+    let show;
+    try {
+      show = await nextShow;
+    } catch (error) {
+      fail(error.message);
+      return;
+    }
+    const heard = context !== null && await soundRuns(context);
+    if (!heard) {
+      console.info('No sound: the show plays silently on a timer.');
+    }
+    Object.assign(molvaren, { show, sound: heard, buffers: [], updates: [], stamps: [] });
+    const now = performance.now();
+    show._molvaren_start(heard ? 1 : 0, now, heardTime(now));
+    if (heard) {
+      soundNode = connectSound(show);
+    }
+    stage.classList.add('running');
+    molvaren.state = 'running';
+    requestAnimationFrame(pass);
+  }
+
+  function pass() {
+    if (molvaren.state !== 'running') {
+      return;
+    }
+    const show = molvaren.show;
+    const now = performance.now();
+    const heard = heardTime(now);
+    const result = show._molvaren_frame(now, heard);
+    if (result & frameNewPicture) {
+      present(show);
+      log(molvaren.updates, [now, show._molvaren_tick(), show._molvaren_position(), heard]);
+      if (molvaren.sound && audio.getOutputTimestamp) {
+        const stamp = audio.getOutputTimestamp();
+        log(molvaren.stamps, [stamp.performanceTime, stamp.contextTime]);
+      }
+    }
+    if (result & frameRunning) {
+      requestAnimationFrame(pass);
+    } else {
+      finish();
+    }
+  }
+
+  function finish() {
+    molvaren.state = 'ended';
+    closeSound();
+    stage.classList.remove('running');
+    nextShow = prepareShow();
+    nextShow.catch(() => {});  // a failure is reported when the next start awaits it
+    setTimeout(() => offer('The show has ended.\nclick or press a key to watch it again'), restartGuardMs);
+  }
+
+  // --- Input -----------------------------------------------------------------
+
+  window.addEventListener('keydown', event => {
+    if (event.repeat) {
+      return;  // a held key presses once, as on the desktop
+    }
+    if (molvaren.state === 'ready') {
+      start(event);
+      return;
+    }
+    if (event.key === 'f' || event.key === 'F') {
+      toggleFullscreen();
+    }
+    if (molvaren.state === 'running') {
+      molvaren.show._molvaren_key_down(event.key === 'Escape' ? 1 : 0);
+    }
+  });
+  overlay.addEventListener('mousedown', event => {
+    if (molvaren.state === 'ready') {
+      start(event);
+    }
+  });
+  stage.addEventListener('mousedown', event => {
+    if (molvaren.state === 'running') {
+      event.preventDefault();
+      molvaren.show._molvaren_button_down();
+    }
+  });
+  stage.addEventListener('contextmenu', event => event.preventDefault());
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+  window.addEventListener('resize', fit);
+  fit();
+
+  load().catch(error => fail(`The show could not be loaded.\n${error.message}`));
+})();
