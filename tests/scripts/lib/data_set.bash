@@ -83,6 +83,41 @@ make_data_set() {
     make_final_picture "$data/molvaren.raw"
 }
 
+# cell SAMPLE PERIOD EFFECT PARAM: one four-byte pattern cell.
+cell() {
+    local sample=$1 period=$2 effect=$3 param=$4
+    printf "\\$(printf '%03o' $(((sample & 0xF0) | (period >> 8))))"
+    printf "\\$(printf '%03o' $((period & 0xFF)))"
+    printf "\\$(printf '%03o' $((((sample & 0x0F) << 4) | effect)))"
+    printf "\\$(printf '%03o' "$param")"
+}
+
+# make_short_module FILE: a song that passes through every scene of the score
+# and reaches the show's end, position 2548, after 148 ticks (2.96 s).
+# Orders 0-24 play pattern 0: row 0 at speed 2 (F02), row 1 breaks to the next
+# order (D00), so each order lasts four ticks. Order 25 plays pattern 1 at
+# speed 1 (F01): row 48, position 2548, begins at tick 100 + 48 = 148.
+make_short_module() {
+    {
+        sample_headers
+        printf '\032\177'                # song length 26, restart byte 127
+        bytes 25 0                       # orders 0-24: pattern 0
+        printf '\001'                    # order 25: pattern 1
+        bytes $((128 - 26)) 0
+        printf 'M.K.'
+        # Pattern 0.
+        cell 1 428 0 0; cell 0 0 15 2; bytes 8 0
+        cell 0 0 0 0; cell 0 0 13 0; bytes 8 0
+        bytes $((1024 - 32)) 0
+        # Pattern 1.
+        cell 1 214 0 0; cell 0 0 15 1; bytes 8 0
+        bytes $((1024 - 16)) 0
+        # Sample 1: a square wave.
+        bytes 16 64
+        bytes 16 192
+    } >"$1"
+}
+
 # The eleven files, in load order.
 data_files=(tehas2.mod dd.raw na_eka.raw na_toka.raw onnettomuus.raw paa.raw siunaus.raw ukko.raw
             ratas.raw kooste.raw molvaren.raw)

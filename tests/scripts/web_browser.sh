@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The web page in headless Chromium (web/test/browser.test.mjs, driven by
+# playwright-core): the page that make web built, served by the test's own
+# static server with the generated data set and with small data sets of our
+# own. Screenshots of two scenes go to BUILD/web-test/. Skipped (77) where the
+# page, Chromium or the npm packages are missing, except in CI, where make
+# test installs and builds them.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+source "$source_dir/tests/scripts/lib/data_set.bash"
+site="$build/web/site"
+skip_or_fail() {
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $1: CI runs make test, which installs and builds it" >&2
+        exit 1
+    fi
+    echo "SKIP: $1"
+    exit 77
+}
+[ -f "$site/molvaren.wasm" ] && [ -f "$site/data/tehas2.mod" ] || skip_or_fail "$site has no page with data (make web builds it)"
+command -v chromium >/dev/null || skip_or_fail "chromium is not installed (Debian package chromium)"
+[ -d "$source_dir/web/node_modules/playwright-core" ] || skip_or_fail "web/node_modules has no playwright-core (npm ci --prefix web)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# One copy of the page per data set, its files linked from the built page.
+page_with_data() {
+    local name=$1 data=$2 file
+    mkdir -p "$work/root/$name"
+    for file in index.html show.js molvaren.js molvaren.wasm; do
+        ln -s "$site/$file" "$work/root/$name/$file"
+    done
+    ln -s "$data" "$work/root/$name/data"
+}
+page_with_data show "$site/data"
+make_data_set "$work/final"
+page_with_data final "$work/final/data"
+make_data_set "$work/short"
+make_short_module "$work/short/data/tehas2.mod"
+page_with_data short "$work/short/data"
+make_data_set "$work/missing"
+rm "$work/missing/data/paa.raw"
+page_with_data missing "$work/missing/data"
+
+out="$build/web-test"
+mkdir -p "$out"
+cd "$source_dir/web"
+MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" node --test --test-reporter=spec test/browser.test.mjs
+echo "screenshots: $out/web-scene-blur.png $out/web-scene-contrast.png"

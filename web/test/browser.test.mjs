@@ -1,0 +1,367 @@
+// The show's page in headless Chromium, driven by playwright-core, served by a
+// static server of its own (python3 -m http.server, stopped by its pid):
+// loading with progress, the start by a key or a click, the picture against
+// the show's own screen and the presentation rules, the song position in
+// real time with the sound running and in step with it, the keys that end
+// the show and those that do not, the offer to watch again, the silent show
+// without audio, the show's own end and a data set that cannot be used.
+//
+// MOLVAREN_WEB_ROOT is the folder served, one copy of the page per data set:
+// show/ (the generated data set), final/ (a song that reaches the final
+// picture at once and stays there), short/ (a song through every scene to
+// the end in 2.96 s) and missing/ (one file missing). Screenshots go to
+// MOLVAREN_TEST_OUT.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const root = process.env.MOLVAREN_WEB_ROOT;
+const out = process.env.MOLVAREN_TEST_OUT;
+const executablePath = process.env.MOLVAREN_CHROMIUM || '/usr/bin/chromium';
+// What the sandbox of these machines needs: no sandbox as root, no GPU, and
+// no connection attempts of Chromium's own.
+const chromiumFlags = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+const sampleRate = 44100, tickSamples = 882, bufferSamples = 2048;
+const bufferMs = 1000 * bufferSamples / sampleRate;  // 46.4 ms
+
+let server;
+let base;
+let browser;
+
+before(async () => {
+  assert.ok(root && out, 'MOLVAREN_WEB_ROOT and MOLVAREN_TEST_OUT must be set');
+  server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', root],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  const port = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('the static server did not start in 10 s')), 10000);
+    server.stdout.on('data', chunk => {
+      const found = /port (\d+)/.exec(chunk.toString());
+      if (found) {
+        clearTimeout(timer);
+        resolve(found[1]);
+      }
+    });
+    server.on('exit', status => reject(new Error(`the static server ended with status ${status}`)));
+  });
+  base = `http://127.0.0.1:${port}`;
+  browser = await chromium.launch({ executablePath, args: chromiumFlags });
+});
+
+after(async () => {
+  if (browser) {
+    await browser.close();
+  }
+  if (server && server.exitCode === null) {
+    process.kill(server.pid, 'SIGTERM');
+  }
+});
+
+// Opens the page of one data set and waits until it has loaded (or failed).
+// Console errors and uncaught exceptions are collected.
+async function openPage(name, { silent = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', message => {
+    if (message.type() === 'error') {
+      errors.push(message.text());
+    }
+  });
+  page.on('pageerror', error => errors.push(error.message));
+  if (silent) {
+    await page.addInitScript(() => {
+      delete window.AudioContext;
+      delete window.webkitAudioContext;
+    });
+  }
+  await page.goto(`${base}/${name}/`);
+  await page.waitForFunction(() => window.molvaren && window.molvaren.state !== 'loading', null,
+    { timeout: 30000 });
+  return { context, page, errors };
+}
+
+const state = page => page.evaluate(() => window.molvaren.state);
+const message = page => page.textContent('#message');
+
+async function waitForPosition(page, position, timeout) {
+  await page.waitForFunction(p => window.molvaren.state === 'running' && window.molvaren.show._molvaren_position() >= p,
+    position, { timeout });
+}
+
+// The canvas against the show's screen, by the presentation rules written
+// out here: black bars of 48 rows, each picture row twice with its pixels
+// doubled, the second time at half the palette index, every index shown
+// through the grey ramp level = index x gain - offset (clamped). Runs in the
+// page, between two of its passes, so the canvas and the screen belong to
+// the same update.
+function comparePicture() {
+  const show = window.molvaren.show;
+  const canvas = document.getElementById('screen');
+  const pixels = canvas.getContext('2d').getImageData(0, 0, 640, 480).data;
+  const at = show._molvaren_shown_screen();
+  const screen = show.HEAPU8.slice(at, at + 320 * 192);
+  const gain = show._molvaren_palette_gain();
+  const offset = show._molvaren_palette_offset();
+  const level = index => Math.min(255, Math.max(0, index * gain - offset));
+  let mismatches = 0, first = null, lit = 0;
+  for (let y = 0; y < 480; y++) {
+    for (let x = 0; x < 640; x++) {
+      let expected = 0;
+      if (y >= 48 && y < 432) {
+        const index = screen[((y - 48) >> 1) * 320 + (x >> 1)];
+        expected = level((y - 48) % 2 === 0 ? index : index >> 1);
+      }
+      const i = 4 * (y * 640 + x);
+      const got = [pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]];
+      if (got[0] !== expected || got[1] !== expected || got[2] !== expected || got[3] !== 255) {
+        mismatches++;
+        first = first || { x, y, got, expected };
+      }
+      lit += expected > 0 ? 1 : 0;
+    }
+  }
+  const finalPicture = screen.every((value, i) => value === (i % 320 + Math.floor(i / 320)) % 256);
+  return { mismatches, first, lit: lit / (640 * 480), gain, offset, finalPicture,
+    position: show._molvaren_position() };
+}
+
+// The processor time, in seconds, of Chromium's processes: all that this
+// test started, but for the static server.
+function chromiumSeconds() {
+  return processorSeconds(process.pid, [process.pid, server.pid]);
+}
+
+// The processor time, in seconds, of a process and its descendants, leaving
+// out the processes `left` (their descendants still count).
+function processorSeconds(pid, left) {
+  const children = new Map();
+  const times = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) {
+      continue;
+    }
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;  // ended meanwhile
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const parent = Number(fields[1]);
+    times.set(Number(entry), Number(fields[11]) + Number(fields[12]));  // utime + stime, in ticks
+    if (!children.has(parent)) {
+      children.set(parent, []);
+    }
+    children.get(parent).push(Number(entry));
+  }
+  let ticks = 0;
+  const pending = [pid];
+  while (pending.length > 0) {
+    const next = pending.pop();
+    ticks += left.includes(next) ? 0 : times.get(next) || 0;
+    pending.push(...(children.get(next) || []));
+  }
+  return ticks / 100;  // the kernel's clock ticks (USER_HZ)
+}
+
+// For every picture, when the tick it shows began to be heard, against when
+// the picture was drawn (negative: the sound came first), worked out from the
+// page's logs: the play time of the buffer that carried the tick, moved onto
+// the page's clock by the audio output's time stamp of that moment. `raw`
+// takes each buffer's play time as the audio context reported it; `stream`
+// takes the sound as the unbroken stream it is, placed by the earliest report
+// (less its place in the stream) among the 32 buffers up to that one: a
+// report comes late when the page was busy as the buffer was asked for.
+// `made` is the same for the tick the player had made by then, which is what
+// a picture following the player directly would show.
+function syncOffsets(logs) {
+  const heardAt = (tick, stamp, fromStream) => {
+    const sample = tick * tickSamples;
+    const n = Math.floor(sample / bufferSamples);
+    if (n >= logs.buffers.length) {
+      return null;
+    }
+    const [playback, first] = logs.buffers[n];
+    assert.equal(first, n * bufferSamples);
+    let contextTime = playback + (sample - first) / sampleRate;
+    if (fromStream) {
+      const start = Math.min(...logs.buffers.slice(Math.max(0, n - 31), n + 1)
+        .map(([reported, firstSample]) => reported - firstSample / sampleRate));
+      contextTime = start + sample / sampleRate;
+    }
+    return stamp[0] + 1000 * (contextTime - stamp[1]);
+  };
+  const raw = [], stream = [], made = [];
+  logs.updates.forEach(([now, tick], i) => {
+    const stamp = logs.stamps[i];
+    if (tick < 0 || !stamp || stamp[0] <= 0) {
+      return;
+    }
+    const buffersMade = logs.buffers.filter(buffer => buffer[3] <= now).length;
+    const madeTick = Math.floor((buffersMade * bufferSamples - 1) / tickSamples);
+    const found = [heardAt(tick, stamp, false), heardAt(tick, stamp, true), heardAt(madeTick, stamp, true)];
+    if (found.every(at => at !== null)) {
+      raw.push(found[0] - now);
+      stream.push(found[1] - now);
+      made.push(found[2] - now);
+    }
+  });
+  return { raw, stream, made };
+}
+
+function summary(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = q => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return { count: sorted.length, min: sorted[0], p05: at(0.05), median: at(0.5), p95: at(0.95),
+    max: sorted[sorted.length - 1] };
+}
+
+const ms = value => `${value.toFixed(1)} ms`;
+
+test('the generated show plays in step with its sound, ends on Escape and plays again', { timeout: 180000 },
+  async () => {
+    const { context, page, errors } = await openPage('show');
+    assert.equal(await state(page), 'ready');
+    assert.equal(await message(page), 'click or press a key to start');
+    const loaded = await page.evaluate(() => ({ readyMs: window.molvaren.readyMs, bytes: window.molvaren.bytes }));
+    console.log(`loaded ${(loaded.bytes / 1e6).toFixed(2)} MB (show and data) and ready to start after ` +
+      `${ms(loaded.readyMs)} from a local server`);
+
+    await page.keyboard.press('Space');
+    await waitForPosition(page, 50, 20000);
+    assert.equal(await page.evaluate(() => window.molvaren.sound), true, 'the audio context runs');
+
+    // The first scene under the plain ramp, exactly as presented.
+    const blur = await page.evaluate(comparePicture);
+    assert.equal(blur.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(blur.first)}`);
+    assert.deepEqual([blur.gain, blur.offset], [1, 0]);
+    assert.ok(blur.position < 200 && blur.lit > 0.05, `a lit picture before 200: ${JSON.stringify(blur)}`);
+    await page.screenshot({ path: path.join(out, 'web-scene-blur.png') });
+
+    // The song position in real time, from the sound heard, for 3 seconds.
+    const cpuStart = chromiumSeconds();
+    const first = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+    await page.waitForTimeout(3000);
+    const second = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+    const ticksPerSecond = (second[1] - first[1]) / ((second[0] - first[0]) / 1000);
+    console.log(`song clock: ${ticksPerSecond.toFixed(1)} ticks a second (50 in real time)`);
+    assert.ok(ticksPerSecond > 40 && ticksPerSecond < 60, `${ticksPerSecond} ticks a second`);
+
+    // The contrast ramp from position 200.
+    await waitForPosition(page, 210, 30000);
+    const cpuSeconds = chromiumSeconds() - cpuStart;
+    const wallSeconds = (await page.evaluate(() => performance.now()) - first[0]) / 1000;
+    console.log(`Chromium's processor use while the show ran: ${(100 * cpuSeconds / wallSeconds).toFixed(1)} % ` +
+      `of one core (${cpuSeconds.toFixed(2)} s over ${wallSeconds.toFixed(1)} s, all of its processes)`);
+    const contrast = await page.evaluate(comparePicture);
+    assert.equal(contrast.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(contrast.first)}`);
+    assert.deepEqual([contrast.gain, contrast.offset], [16, 1920]);
+    await page.screenshot({ path: path.join(out, 'web-scene-contrast.png') });
+
+    // The sound runs, and the pictures follow what is heard.
+    const logs = await page.evaluate(() => ({
+      buffers: window.molvaren.buffers, updates: window.molvaren.updates, stamps: window.molvaren.stamps }));
+    const loud = logs.buffers.filter(buffer => buffer[2] > 1000).length;
+    assert.ok(loud > logs.buffers.length / 2, `${loud} of ${logs.buffers.length} buffers carry sound`);
+    fs.writeFileSync(path.join(out, 'web-sync-logs.json'), JSON.stringify(logs));
+    const offsets = syncOffsets(logs);
+    const line = (name, values) => {
+      const f = summary(values);
+      return `${name} median ${ms(f.median)}, 95 % from ${ms(f.p05)} to ${ms(f.p95)}, extremes ${ms(f.min)} ` +
+        `and ${ms(f.max)}`;
+    };
+    console.log(`when the tick a picture shows began to be heard, against when the picture was drawn, over ` +
+      `${offsets.stream.length} pictures:\n  ${line('the sound as one stream:', offsets.stream)}` +
+      `\n  ${line('each buffer as reported:', offsets.raw)}` +
+      `\n  ${line('the tick made by then, for comparison:', offsets.made)}`);
+    assert.ok(offsets.stream.length > 100, `${offsets.stream.length} pictures measured`);
+    const within = offsets.stream.filter(offset => Math.abs(offset) <= bufferMs).length;
+    assert.ok(within >= 0.95 * offsets.stream.length,
+      `only ${within} of ${offsets.stream.length} pictures within one buffer of the sound`);
+
+    // Escape ends the show; the page offers to watch it again, and the sound stops.
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 5000 });
+    assert.match(await message(page), /watch it again/);
+    const buffersAtEnd = await page.evaluate(() => window.molvaren.buffers.length);
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => window.molvaren.buffers.length), buffersAtEnd, 'no sound after the end');
+
+    // Again from the start.
+    await page.keyboard.press('Enter');
+    await waitForPosition(page, 0, 10000);
+    await page.waitForTimeout(1000);
+    const again = await page.evaluate(() => window.molvaren.show._molvaren_position());
+    assert.ok(again >= 0 && again < 100, `the second run is at ${again} after a second`);
+
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+test('a click starts the show; the final picture is exact; other keys and fullscreen leave it running; ' +
+  'a click ends it', { timeout: 60000 }, async () => {
+  const { context, page, errors } = await openPage('final');
+  await page.mouse.click(650, 500);
+  await waitForPosition(page, 2400, 10000);
+  const picture = await page.evaluate(comparePicture);
+  assert.ok(picture.finalPicture, 'the screen shown holds the final picture');
+  assert.equal(picture.mismatches, 0, `canvas differs: ${JSON.stringify(picture.first)}`);
+
+  for (const key of ['a', 'Enter', 'Space', 'F4']) {
+    await page.keyboard.press(key);
+  }
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  await page.waitForTimeout(300);
+  assert.equal(await state(page), 'running', 'other keys and the fullscreen button leave the show running');
+
+  await page.mouse.click(650, 500);
+  await page.waitForFunction(() => window.molvaren.state !== 'running', null, { timeout: 5000 });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('without audio the show plays silently on the timer clock', { timeout: 60000 }, async () => {
+  const { context, page, errors } = await openPage('final', { silent: true });
+  await page.keyboard.press('x');
+  await waitForPosition(page, 0, 10000);
+  assert.equal(await page.evaluate(() => window.molvaren.sound), false);
+  const first = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+  await page.waitForTimeout(2000);
+  const second = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+  const ticksPerSecond = (second[1] - first[1]) / ((second[0] - first[0]) / 1000);
+  assert.ok(ticksPerSecond > 40 && ticksPerSecond < 60, `${ticksPerSecond} ticks a second`);
+  const picture = await page.evaluate(comparePicture);
+  assert.ok(picture.finalPicture && picture.mismatches === 0, JSON.stringify(picture.first));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the show ends by itself after its last scene and offers to play again', { timeout: 60000 }, async () => {
+  const { context, page, errors } = await openPage('short');
+  await page.keyboard.press('Space');
+  const started = await page.evaluate(() => performance.now());
+  await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 15000 });
+  const ended = await page.evaluate(() => performance.now());
+  assert.ok(ended - started > 2960, `ended after ${ended - started} ms, before the song reached its end`);
+  assert.ok(await page.evaluate(() => window.molvaren.show._molvaren_position()) >= 2548);
+  assert.match(await message(page), /The show has ended/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a data set with a file missing is refused with the reason', { timeout: 60000 }, async () => {
+  const { context, page } = await openPage('missing');
+  assert.equal(await state(page), 'failed');
+  const text = await message(page);
+  assert.match(text, /Problem loading datas/);
+  assert.match(text, /data\/paa\.raw: missing/);
+  await context.close();
+});
