@@ -67,26 +67,46 @@
 
   // --- Loading ---------------------------------------------------------------
 
-  const loading = { expected: 0, loaded: 0 };
+  // `sized`: the total is known (the show and the sizes of all the data
+  // files); before that the bar stays at its start, so that it only moves
+  // forward.
+  const loading = { expected: 0, loaded: 0, sized: false };
 
   function showLoading() {
+    if (!loading.sized) {
+      say('Loading the show…', 0);
+      return;
+    }
     const mb = bytes => (bytes / 1e6).toFixed(1);
     say(`Loading the show: ${mb(loading.loaded)} of ${mb(loading.expected)} MB`,
         loading.expected > 0 ? loading.loaded / loading.expected : 0);
   }
 
+  // The size of `url` as the server gives it, without its body; 0 when it
+  // does not say.
+  async function sizeOf(url) {
+    try {
+      const response = await fetch(url, { method: 'HEAD' });
+      return response.ok ? Number(response.headers.get('Content-Length')) || 0 : 0;
+    } catch {
+      return 0;
+    }
+  }
+
   // The body of `url`, counted into the progress as it arrives; null when the
-  // server has no such file.
-  async function fetchBytes(url) {
+  // server has no such file. `announced`: the bytes already counted into the
+  // expected total for it.
+  async function fetchBytes(url, announced = 0) {
     const response = await fetch(url);
     if (response.status === 404) {
+      loading.expected -= announced;
       return null;
     }
     if (!response.ok) {
       throw new Error(`${url}: ${response.status} ${response.statusText}`);
     }
     const length = Number(response.headers.get('Content-Length')) || 0;
-    loading.expected += length;
+    loading.expected += length - announced;
     const reader = response.body.getReader();
     const chunks = [];
     let received = 0;
@@ -151,7 +171,13 @@
     for (let i = 0; i < first._molvaren_data_file_count(); i++) {
       names.push(first.UTF8ToString(first._molvaren_data_file_name(i)));
     }
-    const files = await Promise.all(names.map(name => fetchBytes(`data/${name}`)));
+    // The sizes first, so that the bar moves only forward while the browser
+    // fetches a few files at a time.
+    const sizes = await Promise.all(names.map(name => sizeOf(`data/${name}`)));
+    loading.expected += sizes.reduce((sum, size) => sum + size, 0);
+    loading.sized = true;
+    showLoading();
+    const files = await Promise.all(names.map((name, i) => fetchBytes(`data/${name}`, sizes[i])));
     dataFiles = names.map((name, i) => [name, files[i]]).filter(([, bytes]) => bytes !== null);
     nextShow = prepareShow();
     await nextShow;
@@ -330,16 +356,25 @@
 
   // --- Input -----------------------------------------------------------------
 
+  // Keys that do not start the show: Escape (which says no, or leaves
+  // fullscreen), modifiers on their own and the browser's own shortcuts.
+  function startsShow(event) {
+    return event.key !== 'Escape' && !['Shift', 'Control', 'Alt', 'Meta', 'AltGraph'].includes(event.key) &&
+      !event.ctrlKey && !event.metaKey && !event.altKey;
+  }
+
   window.addEventListener('keydown', event => {
     if (event.repeat) {
       return;  // a held key presses once, as on the desktop
     }
-    if (molvaren.state === 'ready') {
-      start(event);
-      return;
-    }
     if (event.key === 'f' || event.key === 'F') {
-      toggleFullscreen();
+      toggleFullscreen();  // F at the start also starts the show, in fullscreen
+    }
+    if (molvaren.state === 'ready') {
+      if (startsShow(event)) {
+        start(event);
+      }
+      return;
     }
     if (molvaren.state === 'running') {
       molvaren.show._molvaren_key_down(event.key === 'Escape' ? 1 : 0);

@@ -330,6 +330,11 @@ test('a click starts the show; the final picture is exact; other keys and fullsc
 
 test('without audio the show plays silently on the timer clock', { timeout: 60000 }, async () => {
   const { context, page, errors } = await openPage('final', { silent: true });
+  // Escape and the browser's shortcuts say no to the start; another key starts.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Control+s');
+  await page.waitForTimeout(300);
+  assert.equal(await state(page), 'ready');
   await page.keyboard.press('x');
   await waitForPosition(page, 0, 10000);
   assert.equal(await page.evaluate(() => window.molvaren.sound), false);
@@ -356,6 +361,60 @@ test('the show ends by itself after its last scene and offers to play again', { 
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the page stays responsive while it loads, with a bar that only moves forward', { timeout: 60000 },
+  async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    // Every animation frame of the page while it loads: its time, the message
+    // and the bar's width.
+    await page.addInitScript(() => {
+      window.loadingLog = [];
+      const record = () => {
+        const message = document.getElementById('message');
+        const bar = document.querySelector('#progress > div');
+        if (message && bar) {
+          window.loadingLog.push([performance.now(), message.textContent, parseFloat(bar.style.width) || 0]);
+        }
+        if (!window.molvaren || window.molvaren.state === 'loading') {
+          requestAnimationFrame(record);
+        }
+      };
+      requestAnimationFrame(record);
+    });
+    // About two seconds for the show and its data, as over a slow line.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions',
+      { offline: false, latency: 20, downloadThroughput: 1.6e6, uploadThroughput: -1 });
+    await page.goto(`${base}/show/`);
+    await page.waitForFunction(() => window.molvaren && window.molvaren.state !== 'loading', null, { timeout: 30000 });
+    assert.equal(await state(page), 'ready');
+    const { log, bytes } = await page.evaluate(() => ({ log: window.loadingLog, bytes: window.molvaren.bytes }));
+
+    const counted = log.map(([, text, width]) => [/([\d.]+) of ([\d.]+) MB/.exec(text), width])
+      .filter(([found]) => found !== null)
+      .map(([found, width]) => [Number(found[1]), Number(found[2]), width]);
+    assert.ok(counted.length > 10, `${counted.length} frames showed the bytes loaded`);
+    const totals = new Set(counted.map(([, total]) => total));
+    assert.deepEqual([...totals], [Number((bytes / 1e6).toFixed(1))], 'one total, the bytes fetched');
+    for (let i = 1; i < counted.length; i++) {
+      assert.ok(counted[i][0] >= counted[i - 1][0] && counted[i][2] >= counted[i - 1][2],
+        `the bar went back: ${JSON.stringify(counted.slice(i - 1, i + 1))}`);
+    }
+    // The page painted the bar at many stages of the loading: it was not held up.
+    const widths = new Set(counted.map(([, , width]) => width));
+    assert.ok(widths.size >= 5, `the bar took only the widths ${[...widths]}`);
+    const gaps = log.slice(1).map(([at], i) => at - log[i][0]);
+    const loadingMs = log[log.length - 1][0] - log[0][0];
+    console.log(`loading over a 1.6 MB/s line: ${ms(loadingMs)} in ${log.length} frames, ` +
+      `the longest between two frames ${ms(Math.max(...gaps))}`);
+    assert.ok(loadingMs > 1000, `${loadingMs} ms: the line was not slowed`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 
 test('a data set with a file missing is refused with the reason', { timeout: 60000 }, async () => {
   const { context, page } = await openPage('missing');
