@@ -36,7 +36,7 @@ run: deps build data
 	./$(BUILD)/molvaren
 
 test: deps deps-test build web
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && MOLVAREN_WEB_TESTS=required ctest --output-on-failure -j $(JOBS)
 
 stills: build data
 	bash docs/make-stills.sh $(BUILD) data

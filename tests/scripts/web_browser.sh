@@ -2,17 +2,18 @@
 # The web page in headless Chromium (web/test/browser.test.mjs, driven by
 # playwright-core): the page that make web built, served by the test's own
 # static server with the generated data set and with small data sets of our
-# own. Screenshots of two scenes go to BUILD/web-test/. Skipped (77) where the
-# page, Chromium or the npm packages are missing, except in CI, where make
-# test installs and builds them.
+# own. Screenshots of two scenes go to BUILD/web-test/, with the logs of sound
+# and pictures the test measured. Skipped (77) where the page, Chromium or the
+# npm packages are missing, unless MOLVAREN_WEB_TESTS=required (make test,
+# which installs and builds them, sets that).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 source "$source_dir/tests/scripts/lib/data_set.bash"
 site="$build/web/site"
 skip_or_fail() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: $1: CI runs make test, which installs and builds it" >&2
+    if [ "${MOLVAREN_WEB_TESTS:-}" = required ]; then
+        echo "FAIL: $1" >&2
         exit 1
     fi
     echo "SKIP: $1"

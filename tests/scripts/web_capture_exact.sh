@@ -4,7 +4,8 @@
 # audio.wav byte for byte as the native capture does, on the page's data set
 # (the generated one, which make web puts beside the page) and on a short
 # data set of our own whose song passes through every scene. Skipped (77)
-# where the web build was not made, except in CI, where it must be there.
+# where the web build was not made, unless MOLVAREN_WEB_TESTS=required (make
+# test, which builds it, sets that).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -15,7 +16,7 @@ site_data="$build/web/site/data"
 [ -x "$tool" ] || { echo "FAIL: $tool has not been built" >&2; exit 1; }
 for needed in "$web_capture" "$site_data/tehas2.mod"; do
     if [ ! -e "$needed" ]; then
-        [ "${CI:-}" = true ] && { echo "FAIL: $needed is missing: CI runs make web before the tests" >&2; exit 1; }
+        [ "${MOLVAREN_WEB_TESTS:-}" = required ] && { echo "FAIL: $needed is missing (make web builds it)" >&2; exit 1; }
         echo "SKIP: $needed is missing (make web builds it)"
         exit 77
     fi
