@@ -6,6 +6,7 @@ BUILD ?= build
 WEB_BUILD ?= $(BUILD)/web
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+WEB_CMAKE_FLAGS ?=
 
 .PHONY: all run test build configure deps deps-test deps-web data stills web clean
 
@@ -46,7 +47,7 @@ stills: build data
 web: deps-web configure
 	@cmake --build $(BUILD) -j $(JOBS) --target molvaren-tool
 	@$(MAKE) --no-print-directory data
-	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_FLAGS) >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 	@rm -rf $(WEB_BUILD)/site/data && cp -r data $(WEB_BUILD)/site/data
 	@echo "The page is in $(WEB_BUILD)/site; to watch it: python3 -m http.server -d $(WEB_BUILD)/site, then open http://localhost:8000/"
