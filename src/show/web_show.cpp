@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "audio/web_audio.hpp"
 #include "gfx/screen_buffer.hpp"
@@ -14,7 +15,7 @@ namespace show {
 
 namespace {
 
-enum class Phase { loading, waiting, running, ended };
+enum class Phase { loading, ready, waiting, running, ended };
 
 struct WebShow {
     Phase phase = Phase::loading;
@@ -49,6 +50,20 @@ void show_surface() {
     }
 }
 
+// The blocks of an earlier load in this instance: a new load replaces them.
+// Its sound is stopped first, and the voices are reset before the new module
+// is loaded, so nothing plays from the old one.
+void release_data() {
+    std::free(data.module_image.bytes);
+    for (DataBlock& block : data.animation) {
+        std::free(block.bytes);
+    }
+    std::free(data.disc_texture.bytes);
+    std::free(data.strip_picture.bytes);
+    std::free(data.final_picture.bytes);
+    data = {};
+}
+
 void set_grey_palette(int gain, int offset) { fill_grey_ramp(web.palette, gain, offset); }
 
 // The milliseconds of the page's clock as the frame clock counts them.
@@ -66,6 +81,8 @@ const char* molvaren_data_file_name(int index) {
 
 int molvaren_load() {
     web = {};
+    audio::web_audio_stop();  // an earlier show's sound reads the blocks released next
+    release_data();
     if (load_all_data() != 0) {
         std::puts("Problem loading datas");
         return 1;
@@ -80,10 +97,14 @@ int molvaren_load() {
     set_grey_palette(plain_gain, plain_offset);
     web.surface.fill(0);
     show_surface();
+    web.phase = Phase::ready;
     return 0;
 }
 
 void molvaren_start(int sound, double now_ms, double heard_now) {
+    if (web.phase != Phase::ready) {
+        return;  // nothing loaded to play, or already started
+    }
     audio::web_audio_start(player::ticks_per_second, sound != 0, heard_now);
     web.phase = Phase::waiting;
     web.wait_start = clock_ms(now_ms);

@@ -33,6 +33,9 @@ const char* molvaren_data_file_name(int index);
 // on standard error, then "Problem loading datas" on standard output), builds
 // the tables, prepares the sound, loads the module and shows a black window
 // with the plain ramp. 0 when ready, 1 when the data could not be used.
+// Called again, it stops any show of the earlier load and replaces its data
+// blocks; the scenes' state carries over, so the page gives every show a
+// fresh instance of the program.
 int molvaren_load();
 
 // Starts the music, with sound through the page's audio context when `sound`
@@ -40,6 +43,7 @@ int molvaren_load();
 // song's first row. `now_ms` is the page's clock in milliseconds; `heard_now`
 // the sound clock in seconds (the audio context's time of what is heard now,
 // or the page's clock in seconds without sound).
+// Does nothing unless molvaren_load succeeded and the show has not started.
 void molvaren_start(int sound, double now_ms, double heard_now);
 
 // One pass of the show's loop at `now_ms` with the sound heard at

@@ -316,6 +316,9 @@ TEST(WebShow, NamesTheElevenFilesAndRefusesAMissingOne) {
     EXPECT_EQ(show::molvaren_load(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Problem loading datas\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "data/paa.raw: missing\n");
+    // Nothing to start: the show does not run.
+    show::molvaren_start(0, 0, 0.0);
+    EXPECT_EQ(molvaren_frame(100, 0.1), 0);
 }
 
 }  // namespace
