@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "assets/blocks.hpp"
+#include "crand/crand.hpp"
 #include "gfx/feedback.hpp"
 #include "scenes/animation.hpp"
 #include "scenes/mosaic.hpp"
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     scenes::strips = {};
     scenes::cell_grid = {};
     gfx::feedback = {};
-    std::srand(1);
+    crand::state = {};
     run = {};
 
     bool end_seen = false;
