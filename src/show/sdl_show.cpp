@@ -212,6 +212,8 @@ bool wait_for_song() {
 
 int run_show() {
     if (load_all_data() != 0) {
+        std::fprintf(stderr, "molvaren: make the data set with \"molvaren-tool make-data data\" (the tool is built "
+                             "beside the show; it writes all eleven files)\n");
         std::puts("Problem loading datas");
         return 1;
     }
