@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test build configure deps deps-test data stills clean
+.PHONY: all run test build build-show configure deps deps-test data stills clean
 
 all: build
 
@@ -18,8 +18,17 @@ deps-test:
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
+# Builds run from make start a make of their own: MAKEFLAGS and MAKELEVEL are
+# cleared so that it does not print a line for every directory it enters.
+QUIET_BUILD = MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
+
+# Everything: the show, the tool, the tests and the benchmarks.
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(QUIET_BUILD)
+
+# Only what make run needs: the show and the tool.
+build-show: configure
+	@$(QUIET_BUILD) --target molvaren molvaren-tool
 
 data:
 	@if [ ! -d data ] && [ -x $(BUILD)/molvaren-tool ] && $(BUILD)/molvaren-tool 2>&1 | grep -q make-data; then \
@@ -27,13 +36,16 @@ data:
 	  $(BUILD)/molvaren-tool make-data data.tmp && mv data.tmp data; \
 	fi
 
-run: deps build data
+run: deps build-show data
 	./$(BUILD)/molvaren
 
+# The desktop test's findings (dropouts, memory, processor use) are printed
+# after the results.
 test: deps deps-test build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cat $(BUILD)/show_desktop.txt 2>/dev/null || true
 
-stills: build data
+stills: build-show data
 	bash docs/make-stills.sh $(BUILD) data
 
 clean:
