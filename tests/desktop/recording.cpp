@@ -10,7 +10,8 @@ namespace desktop {
 namespace {
 
 std::size_t sounding_in(std::span<const std::int16_t> samples) {
-    return static_cast<std::size_t>(std::count_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; }));
+    const auto sounding = [](std::int16_t s) { return s != 0; };
+    return static_cast<std::size_t>(std::count_if(samples.begin(), samples.end(), sounding));
 }
 
 // First place at or after `from` where `probe` stands in `song`; song.size()
@@ -101,8 +102,9 @@ std::vector<Dropout> dropouts_of(const Alignment& alignment) {
     for (std::size_t k = 1; k < alignment.segments.size(); ++k) {
         const Segment& before = alignment.segments[k - 1];
         const Segment& after = alignment.segments[k];
-        dropouts.push_back({before.recording_end(), after.recording_start - before.recording_end(),
-                            static_cast<std::int64_t>(after.song_start) - static_cast<std::int64_t>(before.song_end())});
+        const std::int64_t skip =
+            static_cast<std::int64_t>(after.song_start) - static_cast<std::int64_t>(before.song_end());
+        dropouts.push_back({before.recording_end(), after.recording_start - before.recording_end(), skip});
     }
     return dropouts;
 }
@@ -135,6 +137,14 @@ Thumbnail thumbnail_of(std::span<const std::uint8_t> levels) {
 std::uint32_t thumbnail_distance(const Thumbnail& a, const Thumbnail& b) {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
+        sum += static_cast<std::uint32_t>(std::abs(int{a[i]} - int{b[i]}));
+    }
+    return sum;
+}
+
+std::uint32_t picture_distance(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         sum += static_cast<std::uint32_t>(std::abs(int{a[i]} - int{b[i]}));
     }
     return sum;

@@ -84,4 +84,8 @@ Thumbnail thumbnail_of(std::span<const std::uint8_t> levels);
 // Sum of the blocks' absolute differences.
 std::uint32_t thumbnail_distance(const Thumbnail& a, const Thumbnail& b);
 
+// Sum of the absolute differences of two 320 x 192 pictures' grey levels,
+// pixel by pixel.
+std::uint32_t picture_distance(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+
 }  // namespace desktop

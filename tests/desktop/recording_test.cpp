@@ -140,7 +140,8 @@ TEST(AlignRecording, DropoutsAndWhereTheSongIs) {
 
 TEST(Thumbnail, SumsEightByEightBlocks) {
     // Level = column / 8: block column c sums 64 c; against black the
-    // distance is 64 x (0 + 1 + ... + 39) x 24 rows of blocks = 1,198,080.
+    // distance is 64 x (0 + 1 + ... + 39) x 24 rows of blocks = 1,198,080,
+    // and pixel by pixel 192 rows x 8 x (0 + 1 + ... + 39), the same.
     std::vector<std::uint8_t> ramp(desktop::picture_width * desktop::picture_height);
     for (std::size_t i = 0; i < ramp.size(); ++i) {
         ramp[i] = static_cast<std::uint8_t>(i % desktop::picture_width / 8);
@@ -152,6 +153,8 @@ TEST(Thumbnail, SumsEightByEightBlocks) {
     const std::vector<std::uint8_t> black(ramp.size(), 0);
     EXPECT_EQ(desktop::thumbnail_distance(t, desktop::thumbnail_of(black)), 1198080u);
     EXPECT_EQ(desktop::thumbnail_distance(t, t), 0u);
+    EXPECT_EQ(desktop::picture_distance(ramp, black), 1198080u);
+    EXPECT_EQ(desktop::picture_distance(black, ramp), 1198080u);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 //     (silence); after each dropout the song must go on no further than the
 //     time the dropout lost;
 //   - each screenshot of the window must show the scene the song was in when
-//     it was taken: the capture's picture nearest to it (in 8 x 8 blocks of
-//     grey levels, over the whole show) must come from that scene.
+//     it was taken: of all the capture's pictures, the one nearest to it must
+//     come from that scene. Nearest in grey levels pixel by pixel, among each
+//     scene's pictures nearest in 8 x 8 blocks (the blocks find the candidates
+//     fast; the pixels tell textures such as the mosaic's dots apart).
 // Prints what it found, the dropouts among it, and exits 1 on a failure.
 //
 // usage: desktop_check CAPTURE_DIR RECORDING SHOTS
@@ -42,9 +44,16 @@ constexpr std::int64_t buffer_samples = 2048;
 // closes its device).
 constexpr double missing_limit_seconds = 1.0;
 
-// The timeline's scenes by the song position where each begins; the last
-// entry is the end of the show.
-constexpr std::array<int, 11> scene_starts = {0, 348, 400, 600, 800, 1200, 1400, 1600, 2000, 2400, 2548};
+// The timeline's scenes by the song position where each begins. The show's
+// last update, at its end (2548), still shows the closing picture.
+constexpr std::array<int, 10> scene_starts = {0, 348, 400, 600, 800, 1200, 1400, 1600, 2000, 2400};
+// How many of each scene's pictures, the nearest in blocks, are compared
+// pixel by pixel.
+constexpr std::size_t candidates_per_scene = 16;
+// A picture whose mean grey level is below 2 is (nearly) black: it tells no
+// scene from another (a scene may begin black), so the capture's are left
+// out of the comparison, and a screenshot like that fails.
+constexpr std::uint32_t blank_mean_level = 2;
 
 int scene_of(int position) {
     int scene = 0;
@@ -140,36 +149,63 @@ std::uint8_t ramp_level(int index, int gain, int offset) {
     return static_cast<std::uint8_t>(std::clamp(index * gain - offset, 0, 255));
 }
 
-// The capture's pictures in small, as shown under each update's palette.
-bool read_frames(const std::string& dir, const std::vector<Update>& updates,
-                 std::vector<desktop::Thumbnail>& thumbnails) {
-    constexpr std::size_t picture_bytes = desktop::picture_width * desktop::picture_height;
-    std::vector<std::uint8_t> levels(picture_bytes);
+// A picture as shown: 320 x 192 grey levels, after the palette.
+using Picture = std::vector<std::uint8_t>;
+constexpr std::size_t picture_bytes = desktop::picture_width * desktop::picture_height;
+
+struct Capture {
+    std::string frames_dir;
+    std::vector<Update> updates;
+    std::vector<desktop::Thumbnail> thumbnails;  // each update's picture in small
+    std::vector<bool> blank;                     // each update's picture (nearly) black
+};
+
+bool is_blank(const Picture& levels) {
+    std::uint32_t sum = 0;
+    for (std::uint8_t level : levels) {
+        sum += level;
+    }
+    return sum < blank_mean_level * picture_bytes;
+}
+
+// The capture's picture of update k, shown under that update's palette.
+bool capture_picture(const Capture& capture, std::size_t k, Picture& levels) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%05zu.pgm", k);
     std::vector<char> bytes;
-    for (std::size_t k = 0; k < updates.size(); ++k) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/%05zu.pgm", k);
-        if (!read_file(dir + name, bytes) || bytes.size() < picture_bytes) {
-            std::printf("desktop_check: cannot read the picture %s%s\n", dir.c_str(), name);
+    if (!read_file(capture.frames_dir + name, bytes) || bytes.size() < picture_bytes) {
+        std::printf("desktop_check: cannot read the picture %s%s\n", capture.frames_dir.c_str(), name);
+        return false;
+    }
+    const char* pixels = bytes.data() + (bytes.size() - picture_bytes);  // after the header
+    levels.resize(picture_bytes);
+    for (std::size_t i = 0; i < picture_bytes; ++i) {
+        const Update& u = capture.updates[k];
+        levels[i] = ramp_level(static_cast<std::uint8_t>(pixels[i]), u.gain, u.offset);
+    }
+    return true;
+}
+
+bool read_thumbnails(Capture& capture) {
+    Picture levels;
+    for (std::size_t k = 0; k < capture.updates.size(); ++k) {
+        if (!capture_picture(capture, k, levels)) {
             return false;
         }
-        const char* pixels = bytes.data() + (bytes.size() - picture_bytes);  // after the header
-        for (std::size_t i = 0; i < picture_bytes; ++i) {
-            levels[i] = ramp_level(static_cast<std::uint8_t>(pixels[i]), updates[k].gain, updates[k].offset);
-        }
-        thumbnails.push_back(desktop::thumbnail_of(levels));
+        capture.thumbnails.push_back(desktop::thumbnail_of(levels));
+        capture.blank.push_back(is_blank(levels));
     }
     return true;
 }
 
 // The picture as a screenshot shows it: the first row of each pair, every
 // second pixel, its red channel (the palette is grey).
-bool read_screenshot(const std::string& path, desktop::Thumbnail& thumbnail) {
+bool read_screenshot(const std::string& path, Picture& levels) {
     std::vector<char> bytes;
     if (!read_file(path, bytes) || bytes.size() != std::size_t{window_width} * window_height * 3) {
         return false;
     }
-    std::vector<std::uint8_t> levels(desktop::picture_width * desktop::picture_height);
+    levels.resize(picture_bytes);
     for (int y = 0; y < desktop::picture_height; ++y) {
         const std::size_t row = static_cast<std::size_t>(picture_top + 2 * y) * window_width;
         for (int x = 0; x < desktop::picture_width; ++x) {
@@ -177,7 +213,6 @@ bool read_screenshot(const std::string& path, desktop::Thumbnail& thumbnail) {
                 static_cast<std::uint8_t>(bytes[(row + 2 * static_cast<std::size_t>(x)) * 3]);
         }
     }
-    thumbnail = desktop::thumbnail_of(levels);
     return true;
 }
 
@@ -221,7 +256,8 @@ void check_sound(const desktop::Alignment& alignment, std::size_t song_samples) 
         const desktop::Segment& after = alignment.segments[k + 1];
         std::printf("  at %.3f s of the recording: %.1f ms of silence, then the song %.1f ms further on, "
                     "heard again for %.2f s\n",
-                    seconds(static_cast<std::int64_t>(d.recording_at)), 1000 * seconds(static_cast<std::int64_t>(d.gap)),
+                    seconds(static_cast<std::int64_t>(d.recording_at)),
+                    1000 * seconds(static_cast<std::int64_t>(d.gap)),
                     1000 * seconds(d.song_skip), seconds(static_cast<std::int64_t>(after.length)));
         if (d.song_skip > static_cast<std::int64_t>(d.gap) + buffer_samples) {
             fail("after the dropout at " + std::to_string(seconds(static_cast<std::int64_t>(d.recording_at))) +
@@ -231,8 +267,61 @@ void check_sound(const desktop::Alignment& alignment, std::size_t song_samples) 
     }
 }
 
-void check_shots(const std::string& shots_path, const desktop::Alignment& alignment,
-                 const std::vector<Update>& updates, const std::vector<desktop::Thumbnail>& frames) {
+// The position of the capture's scenes at `song_sample` of the song: that of
+// the last update at or before it.
+int position_at(const std::vector<Update>& updates, std::int64_t song_sample) {
+    const auto frame_time = static_cast<int>(static_cast<std::size_t>(song_sample) / tick_samples);
+    int position = updates.front().position;
+    for (const Update& u : updates) {
+        if (u.frame_time <= frame_time) {
+            position = u.position;
+        }
+    }
+    return position;
+}
+
+struct Nearest {
+    std::size_t update;
+    std::uint32_t distance;
+    std::uint32_t elsewhere;  // the nearest picture from another scene than `scene`
+};
+
+// Of the capture's pictures, the one nearest to `shot`.
+bool nearest_picture(const Capture& capture, const Picture& shot, int scene, Nearest& nearest) {
+    const desktop::Thumbnail small = desktop::thumbnail_of(shot);
+    std::vector<std::pair<std::uint32_t, std::size_t>> by_blocks;
+    for (std::size_t k = 0; k < capture.thumbnails.size(); ++k) {
+        if (!capture.blank[k]) {
+            by_blocks.emplace_back(desktop::thumbnail_distance(small, capture.thumbnails[k]), k);
+        }
+    }
+    std::sort(by_blocks.begin(), by_blocks.end());
+    std::array<std::size_t, scene_starts.size()> taken{};
+    nearest = {0, std::numeric_limits<std::uint32_t>::max(), std::numeric_limits<std::uint32_t>::max()};
+    Picture levels;
+    for (const auto& [blocks, k] : by_blocks) {
+        const int its_scene = scene_of(capture.updates[k].position);
+        const auto slot = static_cast<std::size_t>(std::find(scene_starts.begin(), scene_starts.end(), its_scene) -
+                                                   scene_starts.begin());
+        if (taken[slot]++ >= candidates_per_scene) {
+            continue;
+        }
+        if (!capture_picture(capture, k, levels)) {
+            return false;
+        }
+        const std::uint32_t distance = desktop::picture_distance(shot, levels);
+        if (distance < nearest.distance) {
+            nearest.distance = distance;
+            nearest.update = k;
+        }
+        if (its_scene != scene) {
+            nearest.elsewhere = std::min(nearest.elsewhere, distance);
+        }
+    }
+    return true;
+}
+
+void check_shots(const std::string& shots_path, const desktop::Alignment& alignment, const Capture& capture) {
     std::ifstream in(shots_path);
     std::string line;
     int checked = 0;
@@ -244,9 +333,13 @@ void check_shots(const std::string& shots_path, const desktop::Alignment& alignm
             fail("cannot read the line '" + line + "' of " + shots_path);
             continue;
         }
-        desktop::Thumbnail shot{};
+        Picture shot;
         if (!read_screenshot(path, shot)) {
             fail("cannot read the screenshot " + path + " (640 x 480 raw RGB)");
+            continue;
+        }
+        if (is_blank(shot)) {
+            fail("the screenshot " + path + " is black");
             continue;
         }
         const std::int64_t song_sample = desktop::song_sample_at(alignment, recording_index);
@@ -254,39 +347,23 @@ void check_shots(const std::string& shots_path, const desktop::Alignment& alignm
             fail("the screenshot " + path + " was taken while no song was heard");
             continue;
         }
-        // The position the capture's scenes had at that point of the song.
-        const auto frame_time = static_cast<int>(static_cast<std::size_t>(song_sample) / tick_samples);
-        int expected = updates.front().position;
-        for (const Update& u : updates) {
-            if (u.frame_time <= frame_time) {
-                expected = u.position;
-            }
+        const int expected = position_at(capture.updates, song_sample);
+        Nearest nearest{};
+        if (!nearest_picture(capture, shot, scene_of(expected), nearest)) {
+            fail("cannot compare the screenshot " + path + " with the capture's pictures");
+            continue;
         }
-        // The nearest picture of all, and the nearest from any other scene
-        // than the expected one: how clear the answer was.
-        std::size_t nearest = 0;
-        std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
-        std::uint32_t best_elsewhere = std::numeric_limits<std::uint32_t>::max();
-        for (std::size_t k = 0; k < frames.size(); ++k) {
-            const std::uint32_t distance = desktop::thumbnail_distance(shot, frames[k]);
-            if (distance < best) {
-                best = distance;
-                nearest = k;
-            }
-            if (scene_of(updates[k].position) != scene_of(expected)) {
-                best_elsewhere = std::min(best_elsewhere, distance);
-            }
-        }
-        const int shown = updates[nearest].position;
-        constexpr double pixels = desktop::picture_width * desktop::picture_height;
+        const Update& shown = capture.updates[nearest.update];
+        constexpr double pixels = picture_bytes;
         std::printf("scene: at %.2f s of the song (position %d, scene from %d) the window showed the capture's "
                     "picture of %.2f s (position %d, scene from %d), %.1f levels apart a pixel; the nearest of "
                     "another scene %.1f\n",
-                    seconds(song_sample), expected, scene_of(expected), updates[nearest].frame_time * 0.02, shown,
-                    scene_of(shown), best / pixels, best_elsewhere / pixels);
-        if (scene_of(shown) != scene_of(expected)) {
-            fail("the screenshot " + path + " shows the scene from position " + std::to_string(scene_of(shown)) +
-                 ", not the scene from " + std::to_string(scene_of(expected)) + " the song was in");
+                    seconds(song_sample), expected, scene_of(expected), shown.frame_time * 0.02, shown.position,
+                    scene_of(shown.position), nearest.distance / pixels, nearest.elsewhere / pixels);
+        if (scene_of(shown.position) != scene_of(expected)) {
+            fail("the screenshot " + path + " shows the scene from position " +
+                 std::to_string(scene_of(shown.position)) + ", not the scene from " +
+                 std::to_string(scene_of(expected)) + " the song was in");
         }
         ++checked;
     }
@@ -302,17 +379,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: desktop_check CAPTURE_DIR RECORDING SHOTS\n");
         return 2;
     }
-    const std::string capture = argv[1];
+    const std::string capture_dir = argv[1];
     std::vector<std::int16_t> song;
-    std::vector<Update> updates;
-    std::vector<desktop::Thumbnail> frames;
+    Capture capture{capture_dir + "/frames", {}, {}, {}};
     std::vector<char> recorded;
-    if (!read_wav(capture + "/audio.wav", song)) {
-        std::printf("desktop_check: cannot read %s/audio.wav\n", capture.c_str());
+    if (!read_wav(capture_dir + "/audio.wav", song)) {
+        std::printf("desktop_check: cannot read %s/audio.wav\n", capture_dir.c_str());
         return 1;
     }
-    if (!read_updates(capture + "/updates.tsv", updates) || !read_frames(capture + "/frames", updates, frames)) {
-        std::printf("desktop_check: cannot read the capture's updates and pictures in %s\n", capture.c_str());
+    if (!read_updates(capture_dir + "/updates.tsv", capture.updates) || !read_thumbnails(capture)) {
+        std::printf("desktop_check: cannot read the capture's updates and pictures in %s\n", capture_dir.c_str());
         return 1;
     }
     if (!read_file(argv[2], recorded)) {
@@ -332,6 +408,6 @@ int main(int argc, char** argv) {
         std::printf("sound: the recording is the song unchanged\n");
     }
     check_sound(alignment, song.size());
-    check_shots(argv[3], alignment, updates, frames);
+    check_shots(argv[3], alignment, capture);
     return failures == 0 ? 0 : 1;
 }
