@@ -31,8 +31,11 @@ rm -f "$report"
 
 # The leak check stays off: the X11, OpenGL and PulseAudio libraries the media
 # library loads leave blocks behind at exit. The headless test runs the show
-# itself under the leak check.
+# itself under the leak check. AddressSanitizer's quarantine, which holds freed
+# blocks back (up to 256 MiB) to catch their use, is left out too: it would
+# grow the resident memory that this test requires to stay flat.
 export LSAN_OPTIONS="detect_leaks=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
 
 work=$(mktemp -d)
 show_pid=
