@@ -1,8 +1,9 @@
 // Speed of the software mixer and of the whole fill routine (player ticks and
 // mixing), in seconds of audio rendered per CPU second, on a 4-channel and an
-// 8-channel song made with the test module builder; the same songs through
-// libxmp (nearest-sample, mono, 44,100 Hz) and libopenmpt (no interpolation,
-// mono) for comparison.
+// 8-channel song made with the test module builder, with the mixer's portable
+// inner loops (vector:0) and the hand-vectorised ones (vector:1, where the
+// processor has them); the same songs through libxmp (nearest-sample, mono, 44,100 Hz) and
+// libopenmpt (no interpolation, mono) for comparison.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "audio/mixer.hpp"
+#include "audio/mixer_kernels.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
@@ -23,9 +25,6 @@
 #endif
 
 namespace {
-
-constexpr int rate = 44100;
-constexpr int tick_samples = 882;
 
 // Every channel sounds all the time: looping samples of 2 to 8 KB, a new note
 // every four rows on each channel (staggered), vibrato and volume slides in
@@ -76,40 +75,44 @@ const std::vector<std::uint8_t>& song(int channels) {
 // place) with the mixer's operations, as the show does without a device.
 std::vector<std::uint8_t> start_song(int channels) {
     std::vector<std::uint8_t> image = song(channels);
-    player::state = {};
-    audio::voices = {};
-    audio::mixer = {};
-    audio::output = {};
-    audio::install_mixer_driver(rate);
-    audio::prepare_voices();
-    player::pt_load(image.data());
-    audio::output.tick_rate = 50;
+    audio::load_for_mixing(image.data());
     return image;
 }
 
 void report(benchmark::State& state, double samples_per_iteration) {
     state.counters["audio_s_per_cpu_s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * samples_per_iteration / rate, benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations()) * samples_per_iteration / audio::output_rate_default, benchmark::Counter::kIsRate);
+}
+
+// The mixer's inner loops as the benchmark's second argument asks: portable (0)
+// or hand-vectorised (1).
+void choose_path(benchmark::State& state) {
+    audio::mixer.vector_path = state.range(1) != 0;
+    if (audio::mixer.vector_path && audio::vector_kernels() == nullptr) {
+        state.SkipWithError("this processor has no hand-vectorised mixer loops");
+    }
 }
 
 void BM_MixBlock(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     std::vector<std::uint8_t> image = start_song(channels);
+    choose_path(state);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     for (int b = 0; b < 50; ++b) {
         audio::fill_buffer(buffer);  // two seconds in: every channel playing
     }
-    std::array<std::int16_t, tick_samples> block{};
+    std::array<std::int16_t, audio::tick_samples> block{};
     for (auto _ : state) {
         audio::mix_block(block);
         benchmark::DoNotOptimize(block.data());
     }
-    report(state, tick_samples);
+    report(state, audio::tick_samples);
 }
 
 void BM_FillBuffer(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     std::vector<std::uint8_t> image = start_song(channels);
+    choose_path(state);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     for (auto _ : state) {
         audio::fill_buffer(buffer);
@@ -118,8 +121,8 @@ void BM_FillBuffer(benchmark::State& state) {
     report(state, audio::buffer_samples);
 }
 
-BENCHMARK(BM_MixBlock)->Arg(4)->Arg(8);
-BENCHMARK(BM_FillBuffer)->Arg(4)->Arg(8);
+BENCHMARK(BM_MixBlock)->ArgsProduct({{4, 8}, {0, 1}})->ArgNames({"channels", "vector"});
+BENCHMARK(BM_FillBuffer)->ArgsProduct({{4, 8}, {0, 1}})->ArgNames({"channels", "vector"});
 
 #ifdef MOLVAREN_HAVE_XMP
 void BM_Xmp(benchmark::State& state) {
@@ -132,7 +135,7 @@ void BM_Xmp(benchmark::State& state) {
         xmp_free_context(context);
         return;
     }
-    xmp_start_player(context, rate, XMP_FORMAT_MONO);
+    xmp_start_player(context, audio::output_rate_default, XMP_FORMAT_MONO);
     xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     for (auto _ : state) {
@@ -144,7 +147,7 @@ void BM_Xmp(benchmark::State& state) {
     xmp_release_module(context);
     xmp_free_context(context);
 }
-BENCHMARK(BM_Xmp)->Arg(4)->Arg(8);
+BENCHMARK(BM_Xmp)->Arg(4)->Arg(8)->ArgName("channels");
 #endif
 
 #ifdef MOLVAREN_HAVE_OPENMPT
@@ -162,13 +165,13 @@ void BM_Openmpt(benchmark::State& state) {
     openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     for (auto _ : state) {
-        openmpt_module_read_mono(module, rate, buffer.size(), buffer.data());
+        openmpt_module_read_mono(module, audio::output_rate_default, buffer.size(), buffer.data());
         benchmark::DoNotOptimize(buffer.data());
     }
     report(state, audio::buffer_samples);
     openmpt_module_destroy(module);
 }
-BENCHMARK(BM_Openmpt)->Arg(4)->Arg(8);
+BENCHMARK(BM_Openmpt)->Arg(4)->Arg(8)->ArgName("channels");
 #endif
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/blocks.hpp"
 #include "gfx/blur.hpp"
 #include "gfx/feedback.hpp"
 #include "gfx/warp.hpp"
 #include "scenes/animation.hpp"
 #include "scenes/mosaic.hpp"
 #include "scenes/strips.hpp"
-#include "show/data.hpp"
 #include "show/present.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"

@@ -20,15 +20,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$tool" capture "$data" "$work" --frames 2>"$work/capture.log" || { cat "$work/capture.log" >&2; exit 1; }
 
-# Song position and file name of each still.
+# Song position and file name of each still: one for each part of the
+# timeline, the opening animation under both of its ramps.
 stills=(
-    "150 still-1-blur"
-    "520 still-2-animation"
-    "1100 still-3-plasma"
-    "1340 still-4-mosaic"
-    "1900 still-5-gears"
-    "2300 still-6-warp"
-    "2450 still-7-final"
+    "150 still-01-blur"
+    "250 still-02-contrast"
+    "360 still-03-ring"
+    "510 still-04-burst"
+    "640 still-05-barrel"
+    "1010 still-06-plasma"
+    "1340 still-07-mosaic"
+    "1420 still-08-orb"
+    "1900 still-09-gears"
+    "2024 still-10-heads"
+    "2450 still-11-title"
 )
 for still in "${stills[@]}"; do
     read -r position name <<<"$still"

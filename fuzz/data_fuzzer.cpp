@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         player::state = {};
         audio::voices = {};
         audio::output = {};
-        audio::install_mixer_driver(44100);
+        audio::install_mixer_driver(audio::output_rate_default);
         audio::prepare_voices();
         if (player::pt_load(show::data.module_image.bytes) != 1) {
             fail("the checked module failed to load");

@@ -15,9 +15,9 @@
 
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
-#include "audio/sound_driver.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 
 namespace {
 
@@ -25,9 +25,8 @@ namespace {
 // every kind of step); at 8,000 samples per second a tick is 160 samples, so
 // the 40 seconds of music each input plays stay cheap enough to fuzz.
 constexpr int output_rate = 8000;
-constexpr int ticks_per_second = 50;
 constexpr int ticks_to_play = 2000;
-constexpr int tick_samples = output_rate / ticks_per_second;
+constexpr int tick_samples = output_rate / player::ticks_per_second;
 constexpr std::int32_t lowest_position = -200;
 constexpr std::int32_t highest_position = 254 * 100 + 63;
 
@@ -64,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (player::pt_load(image) != 1) {
         fail("a module that passed the checks failed to load", 0);
     }
-    audio::output.tick_rate = ticks_per_second;
+    audio::output.tick_rate = player::ticks_per_second;
 
     std::size_t turn = 0;
     for (long mixed = 0; mixed < long{ticks_to_play} * tick_samples; ++turn) {

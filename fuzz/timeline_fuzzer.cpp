@@ -16,11 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/blocks.hpp"
 #include "gfx/feedback.hpp"
 #include "scenes/animation.hpp"
 #include "scenes/mosaic.hpp"
 #include "scenes/strips.hpp"
-#include "show/data.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
 
@@ -28,7 +28,6 @@ namespace {
 
 constexpr std::size_t update_bytes = 12;
 constexpr std::uint32_t frame_time_limit = 214748365;  // 2^32 ms / 20 ms, rounded up
-constexpr std::int32_t end_position = 2548;
 constexpr int palette_switches = 4;
 
 struct Run {
@@ -107,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             static_cast<std::int32_t>(static_cast<std::uint32_t>(read_int32(bytes + at + 4)) % frame_time_limit);
         const std::int32_t advance = read_int32(bytes + at + 8);
         show::update_timeline(position, frame_time, advance);
-        end_seen = end_seen || position >= end_position;
+        end_seen = end_seen || position >= show::end_position;
         if (show::timeline.end_requested != end_seen) {
             fail(end_seen ? "a position past the last scene did not end the show"
                           : "the show was asked to end before its last scene");

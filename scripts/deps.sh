@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev
-              libfreetype-dev fonts-dejavu-core libcli11-dev)
+              libfreetype-dev fonts-dejavu-core libcli11-dev libebur128-dev)
 # The desktop tests run the show under Xvfb with Mesa's software OpenGL (as
 # a desktop draws the window) and play its sound through a private PulseAudio
 # server.

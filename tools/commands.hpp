@@ -15,8 +15,9 @@ int glyphs_main(int argc, char** argv);       // glyphs.cpp
 int make_glyphs_main(int argc, char** argv);  // make_glyphs.cpp
 int render_audio_main(int argc, char** argv);  // render_audio.cpp
 int play_main(int argc, char** argv);          // play.cpp
-int capture_main(int argc, char** argv);       // capture.cpp
+int capture_main(int argc, char** argv);       // capture/capture.cpp
 int make_data_main(int argc, char** argv);    // make_data.cpp
 int preview_main(int argc, char** argv);      // preview.cpp
+int review_main(int argc, char** argv);       // review.cpp
 
 }  // namespace tool

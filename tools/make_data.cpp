@@ -10,9 +10,10 @@
 #include <sstream>
 #include <string>
 
+#include "assets/blocks.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
-#include "content.hpp"
+#include "content/content.hpp"
 
 #ifndef MOLVAREN_SCORE_PATH
 #define MOLVAREN_SCORE_PATH "tools/content/score.txt"
@@ -86,13 +87,13 @@ int make_data_main(int argc, char** argv) {
                      ec.message().c_str());
         return 1;
     }
-    bool ok = write_file(dir / "tehas2.mod", module);
-    for (int number = 0; number < 7 && ok; ++number) {
-        ok = write_file(dir / content::animation_file(number), content::make_animation(number));
+    bool ok = write_file(dir / show::module_file, module);
+    for (int number = 0; number < show::animation_count && ok; ++number) {
+        ok = write_file(dir / show::animation_files[static_cast<std::size_t>(number)], content::make_animation(number));
     }
-    ok = ok && write_file(dir / "ratas.raw", content::make_disc_texture());
-    ok = ok && write_file(dir / "kooste.raw", content::make_strip_picture());
-    ok = ok && write_file(dir / "molvaren.raw", final_picture);
+    ok = ok && write_file(dir / show::disc_texture_file, content::make_disc_texture());
+    ok = ok && write_file(dir / show::strip_picture_file, content::make_strip_picture());
+    ok = ok && write_file(dir / show::final_picture_file, final_picture);
     return ok ? 0 : 1;
 }
 

@@ -111,9 +111,9 @@ std::string source_text(const std::array<Cell, scenes::glyph_count>& cells, cons
     char line[32];
     text += "// Written by `molvaren-tool make-glyphs` from " + font_name + " at " + std::to_string(pixel_size) +
             " pixels; do not edit,\n// run the tool again. The letters M O L V A R E N, one grey value per pixel,"
-            " each\n// glyph's 24 rows of 32 values in turn; widened below to the strip's layout.\n";
+            " each\n// glyph's 24 rows of 32 values in turn, widened to the strip's layout.\n";
     text += "#include \"scenes/glyph_strip.hpp\"\n\nnamespace scenes {\n\nnamespace {\n\n";
-    text += "constexpr std::array<std::uint8_t, glyph_count * glyph_height * glyph_width> glyph_grey = {\n";
+    text += "constexpr GlyphGrey glyph_grey = {\n";
     for (std::size_t g = 0; g < cells.size(); ++g) {
         text += "    // ";
         text += letters[g];
@@ -127,29 +127,7 @@ std::string source_text(const std::array<Cell, scenes::glyph_count>& cells, cons
             text += "\n";
         }
     }
-    text += "};\n\n";
-    text += R"(constexpr GlyphStrip widen(const std::array<std::uint8_t, glyph_count * glyph_height * glyph_width>& grey) {
-    GlyphStrip strip{};
-    for (int g = 0; g < glyph_count; ++g) {
-        for (int y = 0; y < glyph_height; ++y) {
-            for (int x = 0; x < glyph_width; ++x) {
-                const std::uint8_t value = grey[(g * glyph_height + y) * glyph_width + x];
-                const int at = y * glyph_strip_stride + (g * glyph_width + x) * glyph_pixel_bytes;
-                for (int b = 0; b < glyph_pixel_bytes; ++b) {
-                    strip[at + b] = value;
-                }
-            }
-        }
-    }
-    return strip;
-}
-
-}  // namespace
-
-constinit const GlyphStrip glyph_strip = widen(glyph_grey);
-
-}  // namespace scenes
-)";
+    text += "};\n\n}  // namespace\n\nconstinit const GlyphStrip glyph_strip = widen_glyphs(glyph_grey);\n\n}  // namespace scenes\n";
     return text;
 }
 

@@ -29,6 +29,10 @@ constexpr tool::Command commands[] = {
      tool::make_data_main},
     {"preview", "DIR OUT", "write PNG sheets of the data in DIR (animations, pictures, music) into OUT",
      tool::preview_main},
+    {"review", "CAPTURE OUT",
+     "sheets of presented frames per scene, and figures of the pictures and the sound, from a capture made with "
+     "--frames",
+     tool::review_main},
 };
 
 void print_help(std::FILE* out) {

@@ -23,7 +23,6 @@ namespace tool {
 
 namespace {
 
-constexpr int ticks_per_second = 50;
 constexpr std::chrono::milliseconds refresh_interval{100};
 
 std::atomic<bool> stop_requested{false};
@@ -53,7 +52,7 @@ int play_main(int argc, char** argv) {
     player::pt_load(image.data());
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
-    audio::pt_start(ticks_per_second);
+    audio::pt_start(player::ticks_per_second);
 
     const auto start = std::chrono::steady_clock::now();
     const bool terminal = isatty(STDOUT_FILENO) != 0;

@@ -3,7 +3,6 @@
 // the strip picture, the title picture, and the module as the show's own
 // player renders it, drawn as a spectrogram over a waveform.
 #include <CLI/CLI.hpp>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -16,13 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "assets/blocks.hpp"
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
-#include "content.hpp"
+#include "content/content.hpp"
 #include "player/player.hpp"
+#include "scenes/animation.hpp"
+#include "show/timeline.hpp"
+#include "png_file.hpp"
 
 namespace tool {
 
@@ -32,7 +35,6 @@ constexpr int sheet_columns = 10;
 constexpr int thumb_width = 160;  // half size: each 2 × 2 block of the one-bit frame averaged
 constexpr int thumb_height = 96;
 constexpr int gap = 4;
-constexpr std::int32_t show_end_position = 2548;  // order 25, row 48
 constexpr int fft_size = 1024;
 constexpr int plot_width = 1600;
 constexpr int spectrum_rows = 256;
@@ -46,13 +48,7 @@ struct Picture {
 };
 
 bool write_png(const std::filesystem::path& path, const Picture& picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.width);
-    image.height = static_cast<png_uint_32>(picture.height);
-    image.format = PNG_FORMAT_GRAY;
-    if (png_image_write_to_file(&image, path.c_str(), 0, picture.grey.data(), picture.width, nullptr) == 0) {
-        std::fprintf(stderr, "molvaren-tool preview: %s: cannot write the PNG: %s\n", path.c_str(), image.message);
+    if (!write_grey_png("molvaren-tool preview", path, picture.width, picture.height, picture.grey)) {
         return false;
     }
     std::printf("wrote %s\n", path.c_str());
@@ -78,7 +74,7 @@ Picture contact_sheet(const content::Bytes& frames, int count) {
     const int rows = (count + sheet_columns - 1) / sheet_columns;
     Picture sheet(gap + sheet_columns * (thumb_width + gap), gap + rows * (thumb_height + gap), 96);
     for (int f = 0; f < count; ++f) {
-        const std::uint8_t* frame = &frames[static_cast<std::size_t>(f) * content::frame_bytes];
+        const std::uint8_t* frame = &frames[static_cast<std::size_t>(f) * show::animation_frame_bytes];
         const int ox = gap + (f % sheet_columns) * (thumb_width + gap);
         const int oy = gap + (f / sheet_columns) * (thumb_height + gap);
         for (int y = 0; y < thumb_height; ++y) {
@@ -113,7 +109,7 @@ std::vector<std::int16_t> render_song(content::Bytes image) {
     std::vector<std::int16_t> sound;
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     constexpr std::size_t longest = static_cast<std::size_t>(audio::output_rate_default) * 300;
-    while (player::pt_position() < show_end_position && sound.size() < longest) {
+    while (player::pt_position() < show::end_position && sound.size() < longest) {
         audio::fill_buffer(buffer);
         sound.insert(sound.end(), buffer.begin(), buffer.end());
     }
@@ -180,7 +176,7 @@ Picture sound_picture(const std::vector<std::int16_t>& sound) {
             p.at(x, y) = 255;
         }
     }
-    const double samples_per_pattern = 64.0 * 6 * audio::output_rate_default / audio::show_tick_rate;
+    const double samples_per_pattern = 64.0 * 6 * audio::tick_samples;
     for (int pattern = 0; pattern * samples_per_pattern < static_cast<double>(sound.size()); ++pattern) {
         const int x = static_cast<int>(pattern * samples_per_pattern / per_column);
         for (int y = 0; y < gap; ++y) p.at(x, y) = 255;
@@ -208,10 +204,11 @@ int preview_main(int argc, char** argv) {
     }
     content::Bytes bytes;
     for (int number = 0; number < 7; ++number) {
-        const int frames = content::animation_frames(number);
-        if (!read_file(dir / content::animation_file(number), static_cast<std::size_t>(frames) * content::frame_bytes, bytes) ||
+        const int frames = scenes::frame_count[static_cast<std::size_t>(number)];
+        const char* file = show::animation_files[static_cast<std::size_t>(number)];
+        if (!read_file(dir / file, static_cast<std::size_t>(frames) * show::animation_frame_bytes, bytes) ||
             !write_png(out / ("animation" + std::to_string(number) + "_" +
-                              std::filesystem::path(content::animation_file(number)).stem().string() + ".png"),
+                              std::filesystem::path(file).stem().string() + ".png"),
                        contact_sheet(bytes, frames))) {
             return 1;
         }
@@ -236,7 +233,7 @@ int preview_main(int argc, char** argv) {
     }
     const double rms = std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, sound.size())));
     std::printf("music: %.1f s to position %d, loudness %.1f dBFS (RMS), %.3f %% of samples at full scale\n",
-                static_cast<double>(sound.size()) / audio::output_rate_default, show_end_position,
+                static_cast<double>(sound.size()) / audio::output_rate_default, show::end_position,
                 20 * std::log10(rms / 32768.0 + 1e-12), 100.0 * static_cast<double>(full) / static_cast<double>(std::max<std::size_t>(1, sound.size())));
     return write_png(out / "music.png", sound_picture(sound)) ? 0 : 1;
 }

@@ -1,14 +1,13 @@
 // molvaren-tool render-audio: plays a module through the show's own loader,
 // player, mixer and fill routine (2,048-sample buffers, 50 ticks a second)
 // and writes the sound as a 44,100 Hz 16-bit mono WAV file.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,14 +16,16 @@
 #include "audio/voices.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
-#include "wav.hpp"
 #include "module_file.hpp"
 #include "player/player.hpp"
+#include "progress.hpp"
+#include "wav.hpp"
 
 namespace tool {
 
 namespace {
 
+constexpr char command_name[] = "molvaren-tool render-audio";
 constexpr double longest_render_seconds = 600.0;  // a song that never comes back stops here
 
 // What the tick observer sees of the song while a buffer is being filled.
@@ -53,18 +54,17 @@ void observe_tick() {
     ++watch.ticks;
 }
 
-void show_progress(double seconds, double total, bool known_total) {
-    constexpr int width = 30;
-    const int filled = static_cast<int>(width * std::min(1.0, seconds / total));
-    std::fprintf(stderr, "\r[%.*s%*s] %6.1f s%s", filled, "##############################", width - filled, "",
-                 seconds, known_total ? "" : " (until the song repeats)");
+void show_seconds(double seconds, double total, bool known_total) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%6.1f s%s", seconds, known_total ? "" : " (until the song repeats)");
+    show_progress(seconds / total, text);
 }
 
 }  // namespace
 
 int render_audio_main(int argc, char** argv) {
     CLI::App app{"Render a module through the show's player and mixer to a 44,100 Hz 16-bit mono WAV file",
-                 "molvaren-tool render-audio"};
+                 command_name};
     std::string module_path;
     std::string wav_path;
     std::string ticks_path;
@@ -84,9 +84,8 @@ int render_audio_main(int argc, char** argv) {
     if (!read_module("render-audio", module_path, image)) {
         return 1;
     }
-    std::FILE* wav = std::fopen(wav_path.c_str(), "wb");
-    if (wav == nullptr) {
-        std::perror(("molvaren-tool render-audio: cannot write " + wav_path).c_str());
+    WavFile wav;
+    if (!open_wav(wav, wav_path, command_name)) {
         return 1;
     }
 
@@ -97,42 +96,31 @@ int render_audio_main(int argc, char** argv) {
     const bool fixed_length = seconds > 0.0;
     const double limit_seconds = fixed_length ? seconds : longest_render_seconds;
     const auto limit = static_cast<std::int64_t>(limit_seconds * audio::output_rate_default);
-    const std::int64_t tick_samples = audio::output_rate_default / audio::show_tick_rate;
-    const bool progress = isatty(STDERR_FILENO) != 0;
+    const bool progress = progress_wanted();
 
-    std::fwrite(wav_header(0).data(), 1, wav_header_bytes, wav);
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     std::int64_t written = 0;
-    bool ok = true;
     while (written < limit) {
         audio::fill_buffer(buffer);
         std::int64_t keep = std::min<std::int64_t>(audio::buffer_samples, limit - written);
         if (!fixed_length && watch.return_tick >= 0) {
             // Tick k starts at sample k x 882: end the sound where the song came back.
-            keep = std::min(keep, watch.return_tick * tick_samples - written);
+            keep = std::min(keep, watch.return_tick * audio::tick_samples - written);
         }
-        std::array<std::uint8_t, 2 * audio::buffer_samples> bytes{};
-        for (std::int64_t k = 0; k < keep; ++k) {
-            put_le(&bytes[static_cast<std::size_t>(2 * k)], static_cast<std::uint16_t>(buffer[static_cast<std::size_t>(k)]), 2);
-        }
-        ok = ok && std::fwrite(bytes.data(), 1, static_cast<std::size_t>(2 * keep), wav) == static_cast<std::size_t>(2 * keep);
+        write_wav(wav, std::span<const std::int16_t>(buffer).first(static_cast<std::size_t>(keep)));
         written += keep;
         if (progress && (written / audio::buffer_samples) % 20 == 0) {
-            show_progress(static_cast<double>(written) / audio::output_rate_default, limit_seconds, fixed_length);
+            show_seconds(static_cast<double>(written) / audio::output_rate_default, limit_seconds, fixed_length);
         }
         if (!fixed_length && watch.return_tick >= 0) {
             break;
         }
     }
     if (progress) {
-        show_progress(static_cast<double>(written) / audio::output_rate_default, limit_seconds, fixed_length);
-        std::fputc('\n', stderr);
+        show_seconds(static_cast<double>(written) / audio::output_rate_default, limit_seconds, fixed_length);
+        end_progress();
     }
-    const auto header = wav_header(static_cast<std::uint32_t>(written));
-    ok = ok && std::fseek(wav, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, wav_header_bytes, wav) == wav_header_bytes;
-    ok = (std::fclose(wav) == 0) && ok;
-    if (!ok) {
-        std::fprintf(stderr, "molvaren-tool render-audio: writing %s failed\n", wav_path.c_str());
+    if (!close_wav(wav, command_name)) {
         return 1;
     }
 
@@ -144,7 +132,7 @@ int render_audio_main(int argc, char** argv) {
         }
         // The ticks whose first sample lies in the written sound.
         const std::int64_t tick_count =
-            std::min<std::int64_t>(static_cast<std::int64_t>(watch.positions.size()), (written + tick_samples - 1) / tick_samples);
+            std::min<std::int64_t>(static_cast<std::int64_t>(watch.positions.size()), (written + audio::tick_samples - 1) / audio::tick_samples);
         for (std::int64_t k = 0; k < tick_count; ++k) {
             std::fprintf(ticks, "%lld\t%d\n", static_cast<long long>(k), watch.positions[static_cast<std::size_t>(k)]);
         }

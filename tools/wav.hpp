@@ -1,40 +1,37 @@
 #pragma once
-// The header of a 44,100 Hz, 16-bit, mono PCM WAV file, as the tools write it.
-#include <algorithm>
+// WAV files of the show's sound as the tools write them: 44,100 Hz, 16-bit,
+// mono PCM, a 44-byte header followed by the samples.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "audio/output.hpp"
+#include <cstdio>
+#include <span>
+#include <string>
 
 namespace tool {
 
 constexpr std::size_t wav_header_bytes = 44;
 
-// Stores the low `bytes` bytes of `value` little-endian at `at`.
-inline void put_le(std::uint8_t* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 // The header for `samples` samples of sound following it.
-inline std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t samples) {
-    std::array<std::uint8_t, wav_header_bytes> h{};
-    const std::uint32_t data_bytes = samples * 2;
-    std::copy_n("RIFF", 4, h.begin());
-    put_le(&h[4], 36 + data_bytes, 4);
-    std::copy_n("WAVEfmt ", 8, h.begin() + 8);
-    put_le(&h[16], 16, 4);  // format chunk size
-    put_le(&h[20], 1, 2);   // PCM
-    put_le(&h[22], 1, 2);   // mono
-    put_le(&h[24], audio::output_rate_default, 4);
-    put_le(&h[28], audio::output_rate_default * 2, 4);  // bytes per second
-    put_le(&h[32], 2, 2);                               // bytes per frame
-    put_le(&h[34], 16, 2);                              // bits per sample
-    std::copy_n("data", 4, h.begin() + 36);
-    put_le(&h[40], data_bytes, 4);
-    return h;
-}
+std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t samples);
+
+// A WAV file being written; the header's counts are filled in when it closes.
+struct WavFile {
+    std::FILE* file = nullptr;
+    std::string path;
+    std::int64_t samples = 0;  // written so far
+    bool failed = false;       // a write did not go through
+};
+
+// Creates `path` with the header of an empty sound. False when it cannot,
+// with "COMMAND: cannot write PATH: reason" on standard error.
+bool open_wav(WavFile& wav, const std::string& path, const char* command);
+
+// Appends the samples, 16-bit little-endian.
+void write_wav(WavFile& wav, std::span<const std::int16_t> samples);
+
+// Writes the final header and closes the file. False when anything failed to
+// be written, with "COMMAND: writing PATH failed" on standard error.
+bool close_wav(WavFile& wav, const char* command);
 
 }  // namespace tool

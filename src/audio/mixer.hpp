@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "audio/sound_driver.hpp"
+#include "audio/voices.hpp"
 
 namespace audio {
 
@@ -13,8 +13,9 @@ constexpr std::size_t mix_block_limit = 20480;  // samples the accumulator holds
 
 struct Mixer {
     std::array<std::int32_t, mix_block_limit> mix_accumulator{};
-    // Mix with the processor's vector instructions where it has them (the
-    // same samples, faster); tests switch it off to compare the two paths.
+    // Mix the stretches with the hand-vectorised mixer where the processor
+    // has one (the same samples, faster); tests and benchmarks switch it off
+    // to run the portable one.
     bool vector_path = true;
 };
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "audio/mixer.hpp"
-#include "audio/sound_driver.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 
 namespace audio {
 
@@ -36,7 +36,7 @@ void fill_buffer(std::span<std::int16_t> out) {
         mix_block(out);
         return;
     }
-    const int tick_samples = output.output_rate / output.tick_rate;
+    const int tick_length = output.output_rate / output.tick_rate;
     output.write_pos = 0;
     // The rest of the tick begun in the previous buffer; no tick runs for it.
     // A buffer shorter than that rest takes what fits and carries the others.
@@ -49,21 +49,21 @@ void fill_buffer(std::span<std::int16_t> out) {
             return;
         }
     }
-    while (output.write_pos + tick_samples <= n) {
+    while (output.write_pos + tick_length <= n) {
         run_tick();
-        mix_piece(out, output.write_pos, tick_samples);
-        output.write_pos += tick_samples;
+        mix_piece(out, output.write_pos, tick_length);
+        output.write_pos += tick_length;
     }
     // The next tick always starts here, even with no room left for it.
     const int rest = n - output.write_pos;
     run_tick();
     mix_piece(out, output.write_pos, rest);
-    output.tick_remaining = tick_samples - rest;
+    output.tick_remaining = tick_length - rest;
 }
 
 void install_mixer_driver(int rate) {
     output.output_rate = rate;
-    SoundDriver& driver = sound_driver;
+    player::SoundDriver& driver = player::sound_driver;
     driver.register_sample = register_sample;
     driver.select_voice = select_voice;
     driver.voice_sample = voice_sample;
@@ -82,9 +82,9 @@ void install_mixer_driver(int rate) {
 }
 
 void prepare_voices() {
-    sound_driver.reset_voices();
-    sound_driver.set_master_volume(start_master_volume);
-    sound_driver.start_output();
+    player::sound_driver.reset_voices();
+    player::sound_driver.set_master_volume(start_master_volume);
+    player::sound_driver.start_output();
 }
 
 int load_for_mixing(std::uint8_t* image) {
@@ -95,7 +95,7 @@ int load_for_mixing(std::uint8_t* image) {
     install_mixer_driver(output_rate_default);
     prepare_voices();
     const int loaded = player::pt_load(image);
-    output.tick_rate = show_tick_rate;
+    output.tick_rate = player::ticks_per_second;
     return loaded;
 }
 

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <span>
 
+#include "player/player.hpp"
+
 namespace audio {
 
 constexpr int output_rate_default = 44100;  // samples per second
 constexpr int buffer_samples = 2048;        // one device buffer, 46.4 ms
+// One player tick of sound at that rate: 882 samples, 20 ms.
+constexpr int tick_samples = output_rate_default / player::ticks_per_second;
 
 struct OutputState {
     int output_rate = output_rate_default;
@@ -31,7 +35,7 @@ inline OutputState output{};
 // are mixed but the player is not run.
 void fill_buffer(std::span<std::int16_t> out);
 
-// Installs the mixer's operations in audio::sound_driver, taking `rate` as the
+// Installs the mixer's operations in player::sound_driver, taking `rate` as the
 // output rate that reset_voices uses. start_output, stop_output and
 // close_output do nothing here; the SDL driver replaces close_output.
 void install_mixer_driver(int rate);
@@ -39,8 +43,6 @@ void install_mixer_driver(int rate);
 // What pt_init does after the driver is installed: reset_voices,
 // set_master_volume(64), start_output, all through the SoundDriver.
 void prepare_voices();
-
-constexpr int show_tick_rate = 50;  // player ticks per second, 20 ms each
 
 // The show's start-up for sound without a device, from a clean state: player,
 // voices, mixer and clock reset, the mixer's operations installed, the voices

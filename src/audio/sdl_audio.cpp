@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "audio/output.hpp"
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 
 namespace audio {
 
@@ -75,22 +75,22 @@ int sdl_audio_open(int rate) {
     desired.userdata = nullptr;
     // No record of the granted format: the library converts to the hardware.
     if (SDL_OpenAudio(&desired, nullptr) < 0) {
-        sound_driver.driver_error = "SDL audio error";
+        player::sound_driver.driver_error = "SDL audio error";
         return 0;
     }
     sdl_audio.device_open = true;
     install_mixer_driver(rate);
-    sound_driver.close_output = close_device;
-    sound_driver.driver_name = "SDL audio";
+    player::sound_driver.close_output = close_device;
+    player::sound_driver.driver_name = "SDL audio";
     return 1;
 }
 
 int pt_init() {
     if (sdl_audio_open(output_rate_default) == 0) {
         std::fprintf(stderr, "molvaren: no audio device (%s: %s); the show plays without sound\n",
-                     sound_driver.driver_error, SDL_GetError());
+                     player::sound_driver.driver_error, SDL_GetError());
         install_mixer_driver(output_rate_default);
-        sound_driver.driver_error = "SDL audio error";
+        player::sound_driver.driver_error = "SDL audio error";
         prepare_voices();
         return 0;
     }

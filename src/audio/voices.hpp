@@ -6,11 +6,41 @@
 #include <array>
 #include <cstdint>
 
-#include "audio/sound_driver.hpp"
+#include "audio/output.hpp"
+#include "player/player.hpp"
 
 namespace audio {
 
-constexpr int default_mixing_rate = 44100;         // output samples per second
+constexpr int voice_slots = player::max_channels;  // one voice per channel
+
+// One registered sample; `data` points into the module image (not owned).
+struct SampleSlot {
+    const std::int8_t* data;
+    std::uint32_t length;      // bytes; 0 means no sample
+    std::uint32_t loop_start;  // bytes
+    std::uint32_t loop_end;    // bytes; the mixer wraps once the position passes it
+    std::int32_t looping;
+};
+
+// One playing voice. Position and step are unsigned 32.32 fixed point, each a
+// fraction word followed by an integer word.
+struct Voice {
+    const std::int8_t* data;
+    std::int32_t sample_number;
+    std::int32_t volume;
+    std::uint32_t pos_frac;
+    std::uint32_t pos_int;
+    std::uint32_t step_frac;   // low 8 bits always 0
+    std::uint32_t step_int;
+    std::uint32_t loop_start;
+    std::uint32_t loop_end;
+    std::int32_t looping;
+    std::uint32_t length;      // 0: the mixer skips the voice
+    std::int32_t panning;      // stored and synced, not used by the mono mix
+    std::int32_t step_pending;
+    std::int32_t pos_pending;
+};
+
 constexpr double period_clock = 3546836.0;         // Hz; a period divides it into a playback rate
 constexpr int highest_master_volume = 252;
 constexpr std::int32_t reset_panning = 127;
@@ -23,7 +53,7 @@ struct Voices {
     int selected_voice = 0;  // request-bank voice the voice_* operations act on
     int master_volume = 63;
     int voice_count = 4;
-    int mixing_rate = default_mixing_rate;
+    int mixing_rate = output_rate_default;
 };
 
 inline Voices voices{};

@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "gfx/tables.hpp"
-
 namespace gfx {
+
+void build_divide_table() {
+    for (int v = 0; v < 256; ++v) {
+        divide_table[0][v] = 255;
+        for (int n = 1; n < divide_rows; ++n) {
+            divide_table[n][v] = v / n;
+        }
+    }
+}
 
 void blur_rows(const std::uint8_t* source, std::uint8_t* destination, int source_x, int source_y, int dest_x,
                int dest_y, int width, int height, int stride, int window) {

@@ -1,8 +1,18 @@
 #pragma once
 // Horizontal box blur at a cost per pixel that does not depend on the window.
+#include <array>
 #include <cstdint>
 
 namespace gfx {
+
+constexpr int divide_rows = 640;  // divisors 0..639
+// Row n, entry v = v / n (truncating) for n = 1..639; row 0 is 255
+// throughout. The box blur uses the row of its window size, so no pixel is
+// divided in its loop.
+inline std::array<std::array<std::int32_t, 256>, divide_rows> divide_table{};
+
+// Fills divide_table; built once at start-up.
+void build_divide_table();
 
 // Blurs a width x height rectangle of `source` (origin source_x, source_y)
 // into `destination` (origin dest_x, dest_y); both buffers have rows of

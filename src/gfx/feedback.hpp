@@ -8,6 +8,27 @@
 
 namespace gfx {
 
+// A blend table is indexed by a trail grey level t (the row) and a new frame
+// grey level f (the byte in the row): entry t * 256 + f. The feedback mixes
+// through one of them, so no pixel is multiplied or divided in its loop.
+using BlendTable = std::array<std::uint8_t, 256 * 256>;
+
+// min(255, t * 90 / 100 + f / 5): keeps 90 % of the trail, adds a fifth of
+// the new pixel; sums above 255 (at most 280) are clamped.
+inline BlendTable blend_fifth{};
+// t / 2 + f / 2: the average of the two halves, at most 254.
+inline BlendTable blend_half{};
+// min(255, t * 90 / 100 + f / 10): at most 254, never clamps.
+inline BlendTable blend_tenth{};
+
+// Entry k = k * 320, the byte offset of row k in a 320-wide buffer; the
+// rotozoom finds its source rows through it.
+inline std::array<std::int32_t, 256> row_offset{};
+
+// Fills the three blend tables and row_offset; built once at start-up, and
+// again by the first feedback_zoom, which leaves them exactly as they were.
+void build_blend_tables();
+
 struct FeedbackState {
     // The history picture, 320 x 192. Shared by every scene that uses the
     // feedback and never cleared between scenes.

@@ -3,24 +3,22 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "audio/sound_driver.hpp"
+#include "player/sound_driver.hpp"
 #include "player/tables.hpp"
 
 namespace player {
 
 namespace {
 
-constexpr int last_note = 83;      // notes 0..83; 84 in a cell means no note
-constexpr int volume_max = 64;     // the slides keep volume in 0..64
 constexpr std::uint32_t bytes_per_page = 256;  // a sample offset counts in 256-byte pages
 constexpr int wave_divisor = 127;  // vibrato and tremolo: wave x depth / 127, not / 128
-constexpr int wave_mask = 63;      // waveform positions 0..63
-constexpr int last_row = 63;
+constexpr int extended_effect = 0xE;  // Ex: the high digit of the parameter picks the effect
+constexpr int wave_mask = wave_length - 1;  // waveform positions wrap at the end
 constexpr int panning_shift = 4;   // default_pan 0..15 -> voice panning 0..240
 
-void send_period(int period) { audio::sound_driver.voice_period(period); }
-void send_volume(int volume) { audio::sound_driver.voice_volume(volume); }
-void send_panning(int panning) { audio::sound_driver.voice_panning(panning); }
+void send_period(int period) { player::sound_driver.voice_period(period); }
+void send_volume(int volume) { player::sound_driver.voice_volume(volume); }
+void send_panning(int panning) { player::sound_driver.voice_panning(panning); }
 
 int table_period(int c, int note) { return period_table[state.finetune[c]][note]; }
 
@@ -110,7 +108,7 @@ void vibrato(int c, int p) {
 // changed or not (A00 included).
 void volume_slide(int c, int p) {
     const int v = p > 15 ? state.volume[c] + high(p) : state.volume[c] - low(p);
-    state.volume[c] = std::clamp(v, 0, volume_max);
+    state.volume[c] = std::clamp(v, 0, highest_volume);
     send_volume(state.volume[c]);
 }
 
@@ -138,7 +136,7 @@ void tremolo(int c, int p) {
     }
     const int v = state.volume[c] + state.tremolo_wave[state.trem_pos[c]] * state.trem_depth[c] / wave_divisor;
     state.trem_pos[c] = (state.trem_pos[c] + state.trem_speed[c]) & wave_mask;
-    send_volume(std::clamp(v, 0, volume_max));
+    send_volume(std::clamp(v, 0, highest_volume));
 }
 
 void set_panning(int c, int p) {
@@ -146,7 +144,7 @@ void set_panning(int c, int p) {
     send_panning(p);
 }
 
-void sample_offset(int p) { audio::sound_driver.voice_offset(static_cast<std::uint32_t>(p) * bytes_per_page); }
+void sample_offset(int p) { player::sound_driver.voice_offset(static_cast<std::uint32_t>(p) * bytes_per_page); }
 
 // Bxx: the next row boundary moves to entry xx (B00 wraps order to -1).
 void position_jump(int p) {
@@ -230,7 +228,7 @@ void retrigger(int c, int x, int n) {
 }
 
 void fine_volume_up(int c) {
-    if (state.volume[c] < volume_max) {
+    if (state.volume[c] < highest_volume) {
         send_volume(++state.volume[c]);
     }
 }
@@ -269,40 +267,41 @@ void set_speed(int p) {
     }
 }
 
-// Effects 0..F keep their number; extended effect Ex becomes 0x10 + x.
-int effect_key(const PatternCell& cell) { return cell.effect == 0xE ? 0x10 + high(cell.param) : cell.effect; }
-
 }  // namespace
+
+int effect_key(const PatternCell& cell) {
+    return cell.effect == extended_effect ? 0x10 + high(cell.param) : cell.effect;
+}
 
 void restart_note(int c, int n) {
     state.period[c] = table_period(c, n);
     send_volume(state.volume[c]);
     send_period(state.period[c]);
-    audio::sound_driver.voice_offset(0);
+    player::sound_driver.voice_offset(0);
 }
 
 void effect_tick0(int c, const PatternCell& cell) {
     const int p = cell.param;
     const int x = low(p);
     switch (effect_key(cell)) {
-    case 0x0: arpeggio_tick0(c, p); break;
-    case 0x8: set_panning(c, p); break;
-    case 0x9: sample_offset(p); break;
-    case 0xB: position_jump(p); break;
-    case 0xC: set_volume(c, p); break;
-    case 0xD: pattern_break(p); break;
-    case 0xF: set_speed(p); break;
-    case 0x11: fine_portamento_up(c); break;
-    case 0x12: fine_portamento_down(c); break;
-    case 0x13: set_glissando(c, x); break;
-    case 0x14: vibrato_waveform(c, x); break;
-    case 0x15: set_finetune(c, x); break;
-    case 0x16: pattern_loop(c, x); break;
-    case 0x17: tremolo_waveform(c, x); break;
-    case 0x18: set_default_panning(c, x); break;
-    case 0x1A: fine_volume_up(c); break;
-    case 0x1B: fine_volume_down(c); break;
-    case 0x1E: pattern_delay(c, x); break;
+    case key::arpeggio: arpeggio_tick0(c, p); break;
+    case key::set_panning: set_panning(c, p); break;
+    case key::sample_offset: sample_offset(p); break;
+    case key::position_jump: position_jump(p); break;
+    case key::set_volume: set_volume(c, p); break;
+    case key::pattern_break: pattern_break(p); break;
+    case key::set_speed: set_speed(p); break;
+    case key::fine_portamento_up: fine_portamento_up(c); break;
+    case key::fine_portamento_down: fine_portamento_down(c); break;
+    case key::set_glissando: set_glissando(c, x); break;
+    case key::vibrato_waveform: vibrato_waveform(c, x); break;
+    case key::set_finetune: set_finetune(c, x); break;
+    case key::pattern_loop: pattern_loop(c, x); break;
+    case key::tremolo_waveform: tremolo_waveform(c, x); break;
+    case key::set_default_panning: set_default_panning(c, x); break;
+    case key::fine_volume_up: fine_volume_up(c); break;
+    case key::fine_volume_down: fine_volume_down(c); break;
+    case key::pattern_delay: pattern_delay(c, x); break;
     default: break;
     }
 }
@@ -311,18 +310,18 @@ void effect_other_tick(int c, const PatternCell& cell) {
     const int p = cell.param;
     const int x = low(p);
     switch (effect_key(cell)) {
-    case 0x0: arpeggio(c, p); break;
-    case 0x1: portamento_up(c, p); break;
-    case 0x2: portamento_down(c, p); break;
-    case 0x3: tone_portamento(c, p); break;
-    case 0x4: vibrato(c, p); break;
-    case 0x5: tone_portamento_volume_slide(c, p); break;
-    case 0x6: vibrato_volume_slide(c, p); break;
-    case 0x7: tremolo(c, p); break;
-    case 0xA: volume_slide(c, p); break;
-    case 0x19: retrigger(c, x, cell.note); break;
-    case 0x1C: note_cut(x); break;
-    case 0x1D: note_delay(c, x, cell.note); break;
+    case key::arpeggio: arpeggio(c, p); break;
+    case key::portamento_up: portamento_up(c, p); break;
+    case key::portamento_down: portamento_down(c, p); break;
+    case key::tone_portamento: tone_portamento(c, p); break;
+    case key::vibrato: vibrato(c, p); break;
+    case key::tone_portamento_volume_slide: tone_portamento_volume_slide(c, p); break;
+    case key::vibrato_volume_slide: vibrato_volume_slide(c, p); break;
+    case key::tremolo: tremolo(c, p); break;
+    case key::volume_slide: volume_slide(c, p); break;
+    case key::retrigger: retrigger(c, x, cell.note); break;
+    case key::note_cut: note_cut(x); break;
+    case key::note_delay: note_delay(c, x, cell.note); break;
     default: break;
     }
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "audio/sound_driver.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 #include "player/tables.hpp"
 #include "player/tags.hpp"
 
@@ -16,10 +16,8 @@ namespace {
 constexpr std::size_t title_bytes = 20;
 constexpr std::size_t sample_name_bytes = 22;
 constexpr std::uint32_t highest_restart = 126;   // a larger restart byte reads as 0
-constexpr std::int32_t highest_volume = 64;
 constexpr std::uint32_t longest_song = 128;      // order entries
 constexpr std::uint8_t highest_sample = 31;
-constexpr int note_search_end = 83;              // the search never looks at entry 84
 
 // The loader reads the image through a cursor with three readers.
 struct Cursor {
@@ -50,9 +48,10 @@ void convert_pattern(std::uint8_t* cells) {
         // A damaged file can name samples up to 255; those play as no sample.
         cell[0] = sample > highest_sample ? 0 : sample;
         // The first (lowest-pitched) note whose period is not above the cell's:
-        // a period between two notes takes the higher one; below 28 is no note.
+        // a period between two notes takes the higher one; below 28 is no note
+        // (the search stops before entry 84).
         int note = 0;
-        while (note <= note_search_end && period_table[0][static_cast<std::size_t>(note)] > period) {
+        while (note <= last_note && period_table[0][static_cast<std::size_t>(note)] > period) {
             ++note;
         }
         cell[1] = static_cast<std::uint8_t>(note);
@@ -112,11 +111,11 @@ int pt_takemod(std::uint8_t* image) {
         state.sample_loop_start[k] = static_cast<std::int32_t>(loop_start);
         state.sample_loop_length[k] = static_cast<std::int32_t>(loop_end - loop_start);
         const int looping = loop_end - loop_start > 2 ? 1 : 0;
-        audio::sound_driver.register_sample(static_cast<int>(k), reinterpret_cast<const std::int8_t*>(image + cursor.offset),
+        player::sound_driver.register_sample(static_cast<int>(k), reinterpret_cast<const std::int8_t*>(image + cursor.offset),
                                             length, loop_start, loop_end, looping);
         cursor.skip(length);
     }
-    audio::sound_driver.set_voice_count(static_cast<int>(channels));
+    player::sound_driver.set_voice_count(static_cast<int>(channels));
     return 1;
 }
 
@@ -144,12 +143,12 @@ void pt_reset() {
     state.break_row = 0;
     state.speed = 6;
     state.tempo = 125;
-    state.row = 63;
+    state.row = last_row;
     state.entries_started = 0;
     state.started_order = 0;
     state.vibrato_wave = sine_wave.data();
     state.tremolo_wave = sine_wave.data();
-    for (std::size_t i = 0; i < 64; ++i) {
+    for (std::size_t i = 0; i < std::size_t{wave_length}; ++i) {
         const int draw = std::rand();
         state.ramp_wave[i] = static_cast<std::int16_t>(255 - 8 * static_cast<int>(i));
         state.random_wave[i] = static_cast<std::int16_t>(draw % 511 - 256);
@@ -164,7 +163,7 @@ int pt_load(std::uint8_t* image) {
     publish_position();
     // Without installed operations there is nothing to register samples
     // with: the player stays silent at position 0, as for an unknown tag.
-    if (audio::sound_driver.register_sample == nullptr || audio::sound_driver.set_voice_count == nullptr) {
+    if (player::sound_driver.register_sample == nullptr || player::sound_driver.set_voice_count == nullptr) {
         state.last_error = "pt_load error: no sound driver installed";
         return 0;
     }

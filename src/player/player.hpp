@@ -13,9 +13,18 @@ namespace player {
 
 constexpr int max_channels = 32;
 constexpr int rows_per_pattern = 64;
+constexpr std::uint32_t last_row = rows_per_pattern - 1;
 constexpr int cell_bytes = 4;
 constexpr std::size_t header_bytes = 1084;  // title, 31 sample headers, orders, tag
-constexpr std::uint8_t no_note = 84;
+constexpr int last_note = 83;                // notes 0..83
+constexpr std::uint8_t no_note = last_note + 1;  // a cell without a note
+constexpr std::int32_t highest_volume = 64;  // a channel's volume from a sample header or a slide
+constexpr int wave_length = 64;              // entries of a vibrato or tremolo waveform
+
+// The player moves one tick at a time, 50 ticks a second, 20 ms each,
+// whatever tempo a module asks for.
+constexpr int ticks_per_second = 50;
+constexpr int tick_ms = 1000 / ticks_per_second;
 
 // A pattern cell after conversion at load time.
 struct PatternCell {
@@ -62,7 +71,7 @@ struct State {
     Channels loop_row, loop_count, delay_rows;
 
     // The two computed waveforms, filled by pt_reset.
-    std::array<std::int16_t, 64> ramp_wave, random_wave;
+    std::array<std::int16_t, wave_length> ramp_wave, random_wave;
     std::array<std::uint8_t, max_channels> default_pan = initial_default_pan;
 };
 

@@ -1,55 +1,45 @@
 // The row sequencer: counts ticks within a row, holds rows for pattern
 // delays, moves to the next row and order entry, starts samples and notes,
 // and hands each cell's effect to the effect handlers.
-#include "audio/sound_driver.hpp"
 #include "player/effects.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 #include "player/tables.hpp"
 
 namespace player {
 
 namespace {
 
-constexpr std::uint8_t effect_tone_porta = 0x3;
-constexpr std::uint8_t effect_porta_volume = 0x5;
-constexpr std::uint8_t effect_set_panning = 0x8;
-constexpr std::uint8_t effect_sample_offset = 0x9;
-constexpr std::uint8_t effect_set_volume = 0xC;
-constexpr std::uint8_t effect_extended = 0xE;
-constexpr std::uint8_t extended_note_delay = 0xD;
-constexpr std::uint32_t last_row = 63;
-
 // Tick 0 of a row for channel c: sample change, note start, then the effect.
 void cell_tick0(int c, const PatternCell& cell) {
     const auto ch = static_cast<std::size_t>(c);
     const std::uint8_t s = cell.sample;
     const std::uint8_t n = cell.note;
-    const std::uint8_t e = cell.effect;
+    const int e = effect_key(cell);
     if (s != 0) {
         state.sample[ch] = s;
         state.panning[ch] = state.default_pan[ch] << 4;
         state.volume[ch] = state.sample_volume[s];
-        if (e != effect_set_volume) {
-            audio::sound_driver.voice_volume(state.volume[ch]);
+        if (e != key::set_volume) {
+            player::sound_driver.voice_volume(state.volume[ch]);
         }
-        if (e != effect_set_panning) {
-            audio::sound_driver.voice_panning(state.panning[ch]);
+        if (e != key::set_panning) {
+            player::sound_driver.voice_panning(state.panning[ch]);
         }
-        audio::sound_driver.voice_sample(s);
+        player::sound_driver.voice_sample(s);
     }
     if (n < no_note) {
         // The channel's current sample, which may come from an earlier row.
         state.finetune[ch] = state.sample_finetune[static_cast<std::size_t>(state.sample[ch])];
         const std::int32_t period = period_table[static_cast<std::size_t>(state.finetune[ch])][n];
         state.target_period[ch] = period;
-        const bool note_delay = e == effect_extended && (cell.param >> 4) == extended_note_delay;
         // Tone portamento only takes the note as its target; a delayed note
         // starts on a later tick.
-        if (e != effect_tone_porta && e != effect_porta_volume && !note_delay) {
+        if (e != key::tone_portamento && e != key::tone_portamento_volume_slide && e != key::note_delay) {
             state.period[ch] = period;
-            audio::sound_driver.voice_period(period);
-            if (e != effect_sample_offset) {
-                audio::sound_driver.voice_offset(0);
+            player::sound_driver.voice_period(period);
+            if (e != key::sample_offset) {
+                player::sound_driver.voice_offset(0);
             }
             state.note[ch] = n;
         }
@@ -104,7 +94,7 @@ void pt_tick() {
     }
     for (std::uint32_t c = 0; c < state.channel_count; ++c) {
         const PatternCell& cell = state.row_cells[c];
-        audio::sound_driver.select_voice(static_cast<int>(c));
+        player::sound_driver.select_voice(static_cast<int>(c));
         if (state.tick != 0) {
             effect_other_tick(static_cast<int>(c), cell);
         } else {

@@ -11,7 +11,7 @@
 namespace player {
 
 constexpr int finetune_rows = 16;
-constexpr int period_notes = 85;   // notes 0..83, and entry 84 repeating 83
+constexpr int period_notes = no_note + 1;  // notes 0..83, and entry 84 (no note) repeating 83
 constexpr int period_lowest = 27;  // the smallest entry, where slides up stop
 constexpr int period_highest = 3628;  // the largest entry, where slides down stop
 
@@ -81,14 +81,14 @@ inline constexpr std::array<std::array<std::uint16_t, period_notes>, finetune_ro
     detail::build_period_table();
 
 // 255 x sin(2 pi i / 64), truncated toward zero.
-inline constexpr std::array<std::int16_t, 64> sine_wave = {
+inline constexpr std::array<std::int16_t, wave_length> sine_wave = {
     0,    24,   49,   74,   97,   120,  141,  161,  180,  197,  212,  224,  235,  244,  250,  253,
     255,  253,  250,  244,  235,  224,  212,  197,  180,  161,  141,  120,  97,   74,   49,   24,
     0,    -24,  -49,  -74,  -97,  -120, -141, -161, -180, -197, -212, -224, -235, -244, -250, -253,
     -255, -253, -250, -244, -235, -224, -212, -197, -180, -161, -141, -120, -97,  -74,  -49,  -24};
 
 // The low half reaches -256 but the high half only +255.
-inline constexpr std::array<std::int16_t, 64> square_wave = {
+inline constexpr std::array<std::int16_t, wave_length> square_wave = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,  255,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "show/data.hpp"
+#include "assets/blocks.hpp"
 
 namespace scenes {
 

@@ -3,13 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "assets/blocks.hpp"
 #include "gfx/screen_buffer.hpp"
 
 namespace scenes {
 
 enum AnimationCommand : int { anim_none = 0, anim_restart = 1, anim_reverse = 2 };
 
-constexpr int animation_count = 7;
+using show::animation_count;
 // Frames in each animation file, by animation number.
 constexpr std::array<std::int32_t, animation_count> frame_count = {80, 80, 40, 40, 40, 40, 40};
 // Frames one unit of advance moves, by animation number.

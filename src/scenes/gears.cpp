@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/blocks.hpp"
 #include "scenes/single_precision.hpp"
-#include "show/data.hpp"
 
 namespace scenes {
 

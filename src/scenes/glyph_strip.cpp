@@ -1,13 +1,13 @@
 // Written by `molvaren-tool make-glyphs` from DejaVuSans-Bold.ttf at 30 pixels; do not edit,
 // run the tool again. The letters M O L V A R E N, one grey value per pixel, each
-// glyph's 24 rows of 32 values in turn; widened below to the strip's layout.
+// glyph's 24 rows of 32 values in turn, widened to the strip's layout.
 #include "scenes/glyph_strip.hpp"
 
 namespace scenes {
 
 namespace {
 
-constexpr std::array<std::uint8_t, glyph_count * glyph_height * glyph_width> glyph_grey = {
+constexpr GlyphGrey glyph_grey = {
     // M
       0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
       0,   0,   0,  64, 255, 255, 255, 255, 255, 255, 254,  38,   0,   0,   0,   0,   0,   0,   0,   0,  74, 255, 255, 255, 255, 255, 255, 255,  20,   0,   0,   0,
@@ -210,24 +210,8 @@ constexpr std::array<std::uint8_t, glyph_count * glyph_height * glyph_width> gly
       0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
 };
 
-constexpr GlyphStrip widen(const std::array<std::uint8_t, glyph_count * glyph_height * glyph_width>& grey) {
-    GlyphStrip strip{};
-    for (int g = 0; g < glyph_count; ++g) {
-        for (int y = 0; y < glyph_height; ++y) {
-            for (int x = 0; x < glyph_width; ++x) {
-                const std::uint8_t value = grey[(g * glyph_height + y) * glyph_width + x];
-                const int at = y * glyph_strip_stride + (g * glyph_width + x) * glyph_pixel_bytes;
-                for (int b = 0; b < glyph_pixel_bytes; ++b) {
-                    strip[at + b] = value;
-                }
-            }
-        }
-    }
-    return strip;
-}
-
 }  // namespace
 
-constinit const GlyphStrip glyph_strip = widen(glyph_grey);
+constinit const GlyphStrip glyph_strip = widen_glyphs(glyph_grey);
 
 }  // namespace scenes

@@ -19,4 +19,25 @@ using GlyphStrip = std::array<std::uint8_t, glyph_strip_stride * glyph_height>;
 
 extern const GlyphStrip glyph_strip;
 
+// The glyphs as make-glyphs renders them: one grey value per pixel, each
+// glyph's 24 rows of 32 values in turn.
+using GlyphGrey = std::array<std::uint8_t, glyph_count * glyph_height * glyph_width>;
+
+// The strip's layout of `grey`: the glyphs side by side, every value three times.
+constexpr GlyphStrip widen_glyphs(const GlyphGrey& grey) {
+    GlyphStrip strip{};
+    for (int g = 0; g < glyph_count; ++g) {
+        for (int y = 0; y < glyph_height; ++y) {
+            for (int x = 0; x < glyph_width; ++x) {
+                const std::uint8_t value = grey[(g * glyph_height + y) * glyph_width + x];
+                const int at = y * glyph_strip_stride + (g * glyph_width + x) * glyph_pixel_bytes;
+                for (int b = 0; b < glyph_pixel_bytes; ++b) {
+                    strip[at + b] = value;
+                }
+            }
+        }
+    }
+    return strip;
+}
+
 }  // namespace scenes

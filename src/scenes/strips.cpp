@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "show/data.hpp"
+#include "assets/blocks.hpp"
 
 namespace scenes {
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "player/player.hpp"
+#include "scenes/animation.hpp"
 
 namespace show {
 
@@ -25,18 +26,22 @@ struct FileEntry {
 // last frame: its rows 192-199 are never shown.
 constexpr std::size_t frames_needed(std::size_t frames) { return frames * animation_frame_bytes - 320; }
 
+constexpr FileEntry animation_entry(int n) {
+    return {animation_files[n], nullptr, n, frames_needed(static_cast<std::size_t>(scenes::frame_count[n]))};
+}
+
 constexpr std::array<FileEntry, 11> files = {{
-    {"tehas2.mod", &Data::module_image, -1, 0},
-    {"dd.raw", nullptr, 0, frames_needed(80)},
-    {"na_eka.raw", nullptr, 2, frames_needed(40)},
-    {"na_toka.raw", nullptr, 3, frames_needed(40)},
-    {"onnettomuus.raw", nullptr, 1, frames_needed(80)},
-    {"paa.raw", nullptr, 4, frames_needed(40)},
-    {"siunaus.raw", nullptr, 5, frames_needed(40)},
-    {"ukko.raw", nullptr, 6, frames_needed(40)},
-    {"ratas.raw", &Data::disc_texture, -1, disc_texture_bytes},
-    {"kooste.raw", &Data::strip_picture, -1, strip_picture_bytes},
-    {"molvaren.raw", &Data::final_picture, -1, final_picture_bytes},
+    {module_file, &Data::module_image, -1, 0},
+    animation_entry(0),
+    animation_entry(2),
+    animation_entry(3),
+    animation_entry(1),
+    animation_entry(4),
+    animation_entry(5),
+    animation_entry(6),
+    {disc_texture_file, &Data::disc_texture, -1, disc_texture_bytes},
+    {strip_picture_file, &Data::strip_picture, -1, strip_picture_bytes},
+    {final_picture_file, &Data::final_picture, -1, final_picture_bytes},
 }};
 
 // The largest module the layout allows is about 6 MiB (256 patterns of 32

@@ -32,7 +32,7 @@ void fill_grey_ramp(GreyPalette& palette, int gain, int offset) {
 }
 
 std::int32_t frame_time_at(std::uint32_t now, std::uint32_t clock_start) {
-    return static_cast<std::int32_t>((now - clock_start) / period_ms);
+    return static_cast<std::int32_t>((now - clock_start) / static_cast<std::uint32_t>(player::tick_ms));
 }
 
 bool update_due(std::int32_t frame_time, std::int32_t last_update) {
@@ -40,7 +40,7 @@ bool update_due(std::int32_t frame_time, std::int32_t last_update) {
 }
 
 std::int32_t anim_advance_for(std::int32_t frame_time, std::int32_t last_update) {
-    return (frame_time - last_update) * animation_rate / period_rate;
+    return (frame_time - last_update) * animation_rate / player::ticks_per_second;
 }
 
 bool tick_frame_clock(FrameClock& clock, std::uint32_t now) {

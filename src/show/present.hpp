@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gfx/screen_buffer.hpp"
+#include "player/player.hpp"
 
 namespace show {
 
@@ -41,13 +42,12 @@ constexpr int contrast_gain = 16, contrast_offset = 1920;
 // 0..255, for every entry i.
 void fill_grey_ramp(GreyPalette& palette, int gain, int offset);
 
-// The frame clock counts whole 20 ms periods from its start; the scenes are
-// updated at most once per two periods (40 ms), and the periods elapsed are
-// converted into frames of a 30-per-second animation clock.
-constexpr std::uint32_t period_ms = 20;
+// The frame clock counts whole periods from its start, each as long as a
+// player tick (20 ms); the scenes are updated at most once per two periods
+// (40 ms), and the periods elapsed are converted into frames of a
+// 30-per-second animation clock.
 constexpr std::int32_t update_periods = 2;
 constexpr std::int32_t animation_rate = 30;  // frames per second
-constexpr std::int32_t period_rate = 50;     // periods per second
 
 struct FrameClock {
     std::uint32_t clock_start;  // ticks (ms) when the clock started

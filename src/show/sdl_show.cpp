@@ -35,7 +35,6 @@ static_assert(init_flags == 0x30);
 constexpr Uint32 video_flags = SDL_HWSURFACE | SDL_DOUBLEBUF;  // windowed
 static_assert(video_flags == 0x40000001);
 constexpr char caption[] = "Molvaren by Zon & Quendrell";
-constexpr int tick_rate = 50;  // player ticks per second
 constexpr std::string_view offscreen_driver = "offscreen";  // the media library's fallback without a display
 
 // The media library's SDL 1.2 layer takes these settings from the
@@ -242,7 +241,7 @@ int run_show() {
     }
     driver.surface = surface;
     timeline.set_grey_palette = switch_window_palette;
-    audio::pt_start(tick_rate);
+    audio::pt_start(player::ticks_per_second);
 
     bool end_requested = !wait_for_song();
     FrameClock clock{SDL_GetTicks(), 0, 0, 0};

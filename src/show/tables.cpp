@@ -1,6 +1,7 @@
 #include "show/tables.hpp"
 
-#include "gfx/tables.hpp"
+#include "gfx/blur.hpp"
+#include "gfx/feedback.hpp"
 #include "gfx/warp.hpp"
 #include "scenes/gears.hpp"
 #include "scenes/mosaic.hpp"

@@ -1,8 +1,11 @@
 #include "show/timeline.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "assets/blocks.hpp"
 #include "gfx/blur.hpp"
 #include "gfx/feedback.hpp"
 #include "gfx/warp.hpp"
@@ -11,7 +14,6 @@
 #include "scenes/mosaic.hpp"
 #include "scenes/plasma.hpp"
 #include "scenes/strips.hpp"
-#include "show/data.hpp"
 #include "show/present.hpp"
 
 namespace show {
@@ -50,6 +52,98 @@ void warp_frame() {
     show_aux();
 }
 
+// What every scene is drawn from: the song position, its row and the frame
+// clock of this update.
+struct Update {
+    std::int32_t position;
+    std::int32_t row;           // position % 100
+    std::int32_t frame_time;    // 20 ms periods
+    double time;                // frame_time as a real number, for the sines
+    std::int32_t anim_advance;  // animation frames to move
+};
+
+// Below 348, negative positions too: animation 1 through a blur whose window
+// swings between 10 and 60; the contrast ramp at position 200 exactly.
+void swinging_blur(const Update& u) {
+    scenes::draw_animation(screens.main_screen, anim_onnettomuus, scenes::anim_none, u.anim_advance);
+    blur_frame(static_cast<int>(25 * std::sin(0.03 * u.time) + 25 + 10));  // 10..60
+    show_aux();
+    if (u.position == 200) {
+        switch_palette(timeline.contrast_at_200_done, contrast_gain, contrast_offset);
+    }
+}
+
+// Animation 3 through a blur of window 10.
+void steady_blur(const Update& u) {
+    scenes::draw_animation(screens.main_screen, anim_na_toka, scenes::anim_none, u.anim_advance);
+    blur_frame(10);
+    show_aux();
+}
+
+// Animation 0 restarted on rows 0, 16 and 32, blurred; zoom feedback from 548.
+void restarting_animation(const Update& u) {
+    switch_palette(timeline.plain_at_400_done, plain_gain, plain_offset);
+    // Every update on rows 0, 16 and 32 restarts the animation.
+    timeline.anim_command = u.row % 16 == 0 && u.row <= 47 ? scenes::anim_restart : scenes::anim_none;
+    scenes::draw_animation(screens.main_screen, anim_dd, timeline.anim_command, u.anim_advance);
+    blur_frame(5);
+    if (u.position > 547) {
+        gfx::feedback_zoom(screens.aux_screen, feedback_zoom_in, 1, gfx::mode_fifth);
+    }
+    show_aux();
+}
+
+// Animation 2 turning back on every fourth row; the block warp from 700.
+void reversing_animation(const Update& u) {
+    // The direction flips once on each of rows 0, 4, ... 52, however many
+    // updates fall in the row.
+    if (u.row % 4 == 0 && !timeline.reverse_latch && u.row <= 55) {
+        timeline.anim_command = scenes::anim_reverse;
+        timeline.reverse_latch = true;
+    } else {
+        timeline.anim_command = scenes::anim_none;
+    }
+    if (u.row % 4 != 0) {
+        timeline.reverse_latch = false;
+    }
+    scenes::draw_animation(screens.main_screen, anim_na_eka, timeline.anim_command, u.anim_advance);
+    if (u.position > 699) {
+        warp_frame();
+    }
+}
+
+// The plasma under a rocking zoom feedback; the strips from 1001, a blur
+// from 1148.
+void plasma_scene(const Update& u) {
+    auto& main = screens.main_screen;
+    switch_palette(timeline.contrast_at_800_done, contrast_gain, contrast_offset);
+    scenes::draw_plasma(main, u.frame_time);
+    gfx::feedback_zoom(main, feedback_zoom_in, static_cast<int>(6 * std::sin(0.04 * u.time)), gfx::mode_tenth);
+    if (u.position > 1000) {
+        scenes::draw_strips(main, u.frame_time);  // over the mix, so the strips leave no trail
+    }
+    if (u.position > 1147) {
+        blur_frame(15);
+        show_aux();
+    }
+}
+
+// The tile mosaic; the glyph speed by pattern quarter from 1300, zoom
+// feedback from 1348.
+void mosaic_scene(const Update& u) {
+    auto& main = screens.main_screen;
+    switch_palette(timeline.plain_at_1200_done, plain_gain, plain_offset);
+    const int levels = u.row % 4 * 2 + 2;  // 2, 4, 6, 8 from row to row
+    if (u.position <= 1299) {
+        scenes::draw_mosaic(main, u.frame_time, 1, 1, levels, 8);
+    } else {
+        scenes::draw_mosaic(main, u.frame_time, 1, 1, levels, u.row / 16 % 4 + 8);  // by pattern quarter
+        if (u.position > 1347) {
+            gfx::feedback_zoom(main, feedback_zoom_in, 0, gfx::mode_tenth);
+        }
+    }
+}
+
 // Rows on which the angel animation advances in 1400-1599.
 bool angel_row(std::int32_t position, std::int32_t row) {
     if (position < 1500) {
@@ -58,122 +152,102 @@ bool angel_row(std::int32_t position, std::int32_t row) {
     return (row & 8) == 0;  // 0-7, 16-23, 32-39, 48-55
 }
 
-void gear_scene(std::int32_t position, std::int32_t row, std::int32_t frame_time) {
+// Animation 5, moving only on the chosen rows, through a blur of window 1-17.
+void angel_scene(const Update& u) {
+    scenes::draw_animation(screens.main_screen, anim_siunaus, scenes::anim_none,
+                           angel_row(u.position, u.row) ? u.anim_advance : 0);
+    blur_frame(static_cast<int>(8 * std::sin(0.1 * u.time) + 9));  // 1..17
+    // The gear scene takes its clocks from the last update before it.
+    timeline.gear_start = u.frame_time;
+    timeline.spin_origin = u.frame_time;
+    show_aux();
+}
+
+// The gear discs on black, the spin running to and fro; zoom feedback from
+// 1801.
+void gear_scene(const Update& u) {
     auto& main = screens.main_screen;
     std::memset(main.data(), 0, gfx::visible_bytes);
-    if (timeline.gear_shift_pending && position > 1647) {
+    if (timeline.gear_shift_pending && u.position > 1647) {
         timeline.gear_start += gear_shift;
         timeline.gear_shift_pending = false;
     }
-    const std::int32_t scene_time = frame_time - timeline.gear_start;
+    const std::int32_t scene_time = u.frame_time - timeline.gear_start;
     // The spin runs forward through the first half of each pattern and back
     // through the second, each leg going on from where the other stopped.
-    if ((row & 32) == 0) {
-        const std::int32_t spin_time = frame_time - timeline.spin_origin;
+    if ((u.row & 32) == 0) {
+        const std::int32_t spin_time = u.frame_time - timeline.spin_origin;
         scenes::draw_gears(main, scene_time, spin_time);
-        timeline.spin_turn = 2 * frame_time - timeline.spin_origin;
+        timeline.spin_turn = 2 * u.frame_time - timeline.spin_origin;
     } else {
-        const std::int32_t spin_time = timeline.spin_turn - frame_time;
+        const std::int32_t spin_time = timeline.spin_turn - u.frame_time;
         scenes::draw_gears(main, scene_time, spin_time);
-        timeline.spin_origin = frame_time - spin_time;
+        timeline.spin_origin = u.frame_time - spin_time;
     }
-    if (position > 1800) {
-        gfx::feedback_zoom(main, feedback_zoom_in - row % 8, 1, gfx::mode_fifth);
+    if (u.position > 1800) {
+        gfx::feedback_zoom(main, feedback_zoom_in - u.row % 8, 1, gfx::mode_fifth);
     }
 }
+
+// Animations 6 and 4 by half pattern under zoom feedback; the block warp
+// from 2200.
+void zooming_animations(const Update& u) {
+    auto& main = screens.main_screen;
+    // anim_command keeps what the last update of 600-799 left in it.
+    const int animation = u.row % 64 >= 32 ? anim_paa : anim_ukko;
+    scenes::draw_animation(main, animation, timeline.anim_command, u.anim_advance);
+    gfx::feedback_zoom(main, feedback_zoom_in, 0, gfx::mode_fifth);
+    if (u.position > 2199) {
+        warp_frame();
+    }
+}
+
+// The final picture, shown until the end. Its file holds exactly the
+// visible rows of a screen.
+static_assert(final_picture_bytes == gfx::visible_bytes);
+void final_picture(const Update&) {
+    const DataBlock& picture = data.final_picture;
+    if (picture.bytes != nullptr && picture.size >= final_picture_bytes) {
+        std::memcpy(screens.main_screen.data(), picture.bytes, final_picture_bytes);
+    }
+}
+
+// The score: each scene runs from the end of the one before it (the first
+// from any position below its end) up to, not including, its own end.
+struct SceneRange {
+    std::int32_t end;  // first position past the scene
+    void (*draw)(const Update&);
+};
+
+constexpr std::array<SceneRange, 10> score = {{
+    {348, swinging_blur},
+    {400, steady_blur},
+    {600, restarting_animation},
+    {800, reversing_animation},
+    {1200, plasma_scene},
+    {1400, mosaic_scene},
+    {1600, angel_scene},
+    {2000, gear_scene},
+    {2400, zooming_animations},
+    {end_position, final_picture},
+}};
+static_assert(std::is_sorted(score.begin(), score.end(),
+                             [](const SceneRange& a, const SceneRange& b) { return a.end < b.end; }));
 
 }  // namespace
 
 void update_timeline(std::int32_t position, std::int32_t frame_time, std::int32_t anim_advance) {
-    auto& main = screens.main_screen;
-    screens.shown_screen = &main;
-    const std::int32_t row = position % 100;
-    const double time = frame_time;
-
-    if (position < 348) {  // negative positions too
-        scenes::draw_animation(main, anim_onnettomuus, scenes::anim_none, anim_advance);
-        blur_frame(static_cast<int>(25 * std::sin(0.03 * time) + 25 + 10));  // 10..60
-        show_aux();
-        if (position == 200) {
-            switch_palette(timeline.contrast_at_200_done, contrast_gain, contrast_offset);
+    screens.shown_screen = &screens.main_screen;
+    const Update update{position, position % 100, frame_time, static_cast<double>(frame_time), anim_advance};
+    for (const SceneRange& range : score) {
+        if (position < range.end) {
+            range.draw(update);
+            return;
         }
-    } else if (position < 400) {
-        scenes::draw_animation(main, anim_na_toka, scenes::anim_none, anim_advance);
-        blur_frame(10);
-        show_aux();
-    } else if (position < 600) {
-        switch_palette(timeline.plain_at_400_done, plain_gain, plain_offset);
-        // Every update on rows 0, 16 and 32 restarts the animation.
-        timeline.anim_command = row % 16 == 0 && row <= 47 ? scenes::anim_restart : scenes::anim_none;
-        scenes::draw_animation(main, anim_dd, timeline.anim_command, anim_advance);
-        blur_frame(5);
-        if (position > 547) {
-            gfx::feedback_zoom(screens.aux_screen, feedback_zoom_in, 1, gfx::mode_fifth);
-        }
-        show_aux();
-    } else if (position < 800) {
-        // The direction flips once on each of rows 0, 4, ... 52, however many
-        // updates fall in the row.
-        if (row % 4 == 0 && !timeline.reverse_latch && row <= 55) {
-            timeline.anim_command = scenes::anim_reverse;
-            timeline.reverse_latch = true;
-        } else {
-            timeline.anim_command = scenes::anim_none;
-        }
-        if (row % 4 != 0) {
-            timeline.reverse_latch = false;
-        }
-        scenes::draw_animation(main, anim_na_eka, timeline.anim_command, anim_advance);
-        if (position > 699) {
-            warp_frame();
-        }
-    } else if (position < 1200) {
-        switch_palette(timeline.contrast_at_800_done, contrast_gain, contrast_offset);
-        scenes::draw_plasma(main, frame_time);
-        gfx::feedback_zoom(main, feedback_zoom_in, static_cast<int>(6 * std::sin(0.04 * time)), gfx::mode_tenth);
-        if (position > 1000) {
-            scenes::draw_strips(main, frame_time);  // over the mix, so the strips leave no trail
-        }
-        if (position > 1147) {
-            blur_frame(15);
-            show_aux();
-        }
-    } else if (position < 1400) {
-        switch_palette(timeline.plain_at_1200_done, plain_gain, plain_offset);
-        const int levels = row % 4 * 2 + 2;  // 2, 4, 6, 8 from row to row
-        if (position <= 1299) {
-            scenes::draw_mosaic(main, frame_time, 1, 1, levels, 8);
-        } else {
-            scenes::draw_mosaic(main, frame_time, 1, 1, levels, row / 16 % 4 + 8);  // by pattern quarter
-            if (position > 1347) {
-                gfx::feedback_zoom(main, feedback_zoom_in, 0, gfx::mode_tenth);
-            }
-        }
-    } else if (position < 1600) {
-        scenes::draw_animation(main, anim_siunaus, scenes::anim_none, angel_row(position, row) ? anim_advance : 0);
-        blur_frame(static_cast<int>(8 * std::sin(0.1 * time) + 9));  // 1..17
-        // The gear scene takes its clocks from the last update before it.
-        timeline.gear_start = frame_time;
-        timeline.spin_origin = frame_time;
-        show_aux();
-    } else if (position < 2000) {
-        gear_scene(position, row, frame_time);
-    } else if (position < 2400) {
-        // anim_command keeps what the last update of 600-799 left in it.
-        const int animation = row % 64 >= 32 ? anim_paa : anim_ukko;
-        scenes::draw_animation(main, animation, timeline.anim_command, anim_advance);
-        gfx::feedback_zoom(main, feedback_zoom_in, 0, gfx::mode_fifth);
-        if (position > 2199) {
-            warp_frame();
-        }
-    } else if (position < 2548) {
-        const DataBlock& picture = data.final_picture;
-        if (picture.bytes != nullptr && picture.size >= final_picture_bytes) {
-            std::memcpy(main.data(), picture.bytes, final_picture_bytes);
-        }
-    } else {
-        timeline.end_requested = true;
     }
+    // Past the last scene: main_screen, still holding the final picture, is
+    // presented once more and the show ends.
+    timeline.end_requested = true;
 }
 
 }  // namespace show

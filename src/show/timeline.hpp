@@ -10,6 +10,10 @@
 
 namespace show {
 
+// The position at which the timeline ends the show (order 25, row 48): the
+// first update at or past it draws nothing more.
+constexpr std::int32_t end_position = 2548;
+
 struct Screens {
     gfx::ScreenBuffer main_screen, aux_screen;
     gfx::ScreenBuffer* shown_screen = nullptr;  // the one to present; nullptr means main_screen

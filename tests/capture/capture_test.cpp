@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "capture/fnv1a.hpp"
+#include "show/timeline.hpp"
 #include "support/module_builder.hpp"
 
 namespace {
@@ -73,21 +76,22 @@ fs::path fresh_dir(const std::string& name) {
     return dir;
 }
 
-// 64-bit FNV-1a, checked against its published values below.
-std::uint64_t fnv1a(const std::uint8_t* bytes, std::size_t size) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (std::size_t i = 0; i < size; ++i) {
-        hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-    }
-    return hash;
-}
+using tool::fnv1a;  // the hash of updates.tsv
 
+// The published test values of 64-bit FNV-1a.
 TEST(Fnv1a, MatchesThePublishedValues) {
-    EXPECT_EQ(fnv1a(nullptr, 0), 0xcbf29ce484222325ull);
-    const std::uint8_t a[] = {'a'};
-    EXPECT_EQ(fnv1a(a, 1), 0xaf63dc4c8601ec8cull);
-    const std::uint8_t foobar[] = {'f', 'o', 'o', 'b', 'a', 'r'};
-    EXPECT_EQ(fnv1a(foobar, 6), 0x85944171f73967e8ull);
+    struct Case {
+        const char* text;
+        std::uint64_t hash;
+    } cases[] = {
+        {"", 0xcbf29ce484222325ull},
+        {"a", 0xaf63dc4c8601ec8cull},
+        {"foobar", 0x85944171f73967e8ull},
+    };
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.text);
+        EXPECT_EQ(fnv1a(bytes, std::strlen(c.text)), c.hash) << '"' << c.text << '"';
+    }
 }
 
 struct Update {
@@ -377,11 +381,11 @@ struct Generated {
 
 Generated generated;
 
-void ends_at_position_2548() {
+void ends_at_the_end_position() {
     const std::vector<Update>& updates = generated.updates;
-    EXPECT_EQ(updates.back().position, 2548);
+    EXPECT_EQ(updates.back().position, show::end_position);
     for (std::size_t i = 0; i + 1 < updates.size(); ++i) {
-        EXPECT_LT(updates[i].position, 2548) << "update " << i;
+        EXPECT_LT(updates[i].position, show::end_position) << "update " << i;
     }
 }
 
@@ -526,7 +530,7 @@ TEST(GeneratedShow, FollowsTheScoreFromStartToEnd) {
     generated.updates = read_updates(work / "out/updates.tsv");
     ASSERT_FALSE(generated.updates.empty());
     const std::pair<const char*, void (*)()> checks[] = {
-        {"ends_at_position_2548", ends_at_position_2548},
+        {"ends_at_the_end_position", ends_at_the_end_position},
         {"palette_switches_at_their_updates", palette_switches_at_their_updates},
         {"every_range_appears_in_order_with_its_screen", every_range_appears_in_order_with_its_screen},
         {"final_picture_is_shown_from_2400", final_picture_is_shown_from_2400},

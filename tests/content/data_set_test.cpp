@@ -1,7 +1,7 @@
 // The generated data set: `molvaren-tool make-data` run twice, the files
 // checked against their layouts, the music played tick by tick through the
 // show's own player and mixer, the pictures checked for the facts the scenes
-// rely on.
+// rely on; the score compiler's errors, in-process.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
 #include "audio/voices.hpp"
+#include "content/content.hpp"
 #include "player/player.hpp"
+#include "show/timeline.hpp"
 
 namespace {
 
@@ -32,7 +35,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::string tool = std::string(MOLVAREN_BINARY_DIR) + "/molvaren-tool";
 
-constexpr std::int32_t show_end = 2548;  // order 25, row 48
 constexpr int frame_bytes = 8000;
 constexpr int frame_visible_bytes = 192 * 40;
 
@@ -165,8 +167,10 @@ TEST_F(DataSet, TwoRunsGiveTheSameBytes) {
 // What the song does, played through the show's player and mixer.
 struct Playback {
     std::vector<std::int32_t> positions;  // after each tick, until the show's end
+    std::vector<std::int16_t> sound;      // the samples, whole buffers
     double loudness_dbfs = 0;             // RMS over the whole song
     double full_scale_fraction = 0;       // samples at +32767 or -32768
+    int peak = 0;                         // the largest magnitude
 };
 
 Playback playback;
@@ -184,21 +188,40 @@ Playback play_to_show_end(Bytes image) {
     playing = true;
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     double sum = 0;
-    std::size_t samples = 0, full = 0;
+    std::size_t full = 0;
     const std::size_t limit = static_cast<std::size_t>(audio::output_rate_default) * 400;
-    while ((playback.positions.empty() || playback.positions.back() < show_end) && samples < limit) {
+    while ((playback.positions.empty() || playback.positions.back() < show::end_position) &&
+           playback.sound.size() < limit) {
         audio::fill_buffer(buffer);
         for (std::int16_t s : buffer) {
             sum += static_cast<double>(s) * s;
             full += (s == 32767 || s == -32768) ? 1 : 0;
+            playback.peak = std::max(playback.peak, std::abs(static_cast<int>(s)));
         }
-        samples += buffer.size();
+        playback.sound.insert(playback.sound.end(), buffer.begin(), buffer.end());
     }
     playing = false;
     audio::output.tick_observer = nullptr;
-    playback.loudness_dbfs = 20 * std::log10(std::sqrt(sum / static_cast<double>(samples)) / 32768.0);
-    playback.full_scale_fraction = static_cast<double>(full) / static_cast<double>(samples);
+    const double samples = static_cast<double>(playback.sound.size());
+    playback.loudness_dbfs = 20 * std::log10(std::sqrt(sum / samples) / 32768.0);
+    playback.full_scale_fraction = static_cast<double>(full) / samples;
     return playback;
+}
+
+constexpr int tick_samples = 882;  // 20 ms at 44,100 samples a second
+
+// The RMS level in dBFS of the ticks whose song position lies in [from, to).
+double section_level(const Playback& p, int from, int to) {
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < p.positions.size() && (k + 1) * tick_samples <= p.sound.size(); ++k) {
+        if (p.positions[k] < from || p.positions[k] >= to) continue;
+        for (std::size_t i = k * tick_samples; i < (k + 1) * tick_samples; ++i) {
+            sum += static_cast<double>(p.sound[i]) * p.sound[i];
+        }
+        count += tick_samples;
+    }
+    return count == 0 ? -200.0 : 10 * std::log10(sum / static_cast<double>(count)) - 20 * std::log10(32768.0);
 }
 
 TEST_F(DataSet, TheModulePassesTheLoadersChecksAsFourChannelMK) {
@@ -234,7 +257,7 @@ TEST_F(DataSet, TheSongReachesTheShowsEndMovingOnlyForward) {
     const Playback p = play_to_show_end(read_file(first / "tehas2.mod"));
     ASSERT_FALSE(p.positions.empty());
     EXPECT_EQ(p.positions.front(), 0);
-    const auto end = std::find(p.positions.begin(), p.positions.end(), show_end);
+    const auto end = std::find(p.positions.begin(), p.positions.end(), show::end_position);
     ASSERT_NE(end, p.positions.end()) << "the song never reached position 2548";
     for (std::size_t i = 1; i < static_cast<std::size_t>(end - p.positions.begin()); ++i) {
         ASSERT_GE(p.positions[i], p.positions[i - 1]) << "the position went back at tick " << i;
@@ -249,6 +272,96 @@ TEST_F(DataSet, TheSongsLevelStaysInBounds) {
     EXPECT_LE(p.full_scale_fraction, 0.001);
     EXPECT_GE(p.loudness_dbfs, -20.0);
     EXPECT_LE(p.loudness_dbfs, -12.0);
+    // -1 dBFS is 32,768 x 10^(-1/20) = 29,204.6: no sample goes beyond it.
+    EXPECT_LE(p.peak, 29204);
+}
+
+// The song's form as a curve of loudness, in sections of two patterns: the
+// intro and the two breakdowns sit 6 to 10 dB below the loudest section, the
+// gears and the finale rise section by section, and the loudest three
+// seconds of the song fall in the finale.
+TEST_F(DataSet, TheSongRisesAndFallsWithTheShow) {
+    const Playback p = play_to_show_end(read_file(first / "tehas2.mod"));
+    double loudest = -200.0;
+    for (int from = 0; from < 2400; from += 200) loudest = std::max(loudest, section_level(p, from, from + 200));
+    const struct {
+        const char* name;
+        int from, to;
+    } quiet[] = {{"the intro", 0, 200}, {"the first breakdown", 800, 1000}, {"the second breakdown", 1400, 1600}};
+    for (const auto& q : quiet) {
+        const double below = loudest - section_level(p, q.from, q.to);
+        EXPECT_GE(below, 6.0) << q.name;
+        EXPECT_LE(below, 10.0) << q.name;
+    }
+    for (int from = 1600; from < 2200; from += 200) {
+        EXPECT_LT(section_level(p, from, from + 200), section_level(p, from + 200, from + 400))
+            << "positions " << from << "-" << from + 199 << " against the next two patterns";
+    }
+    // The loudest window of three seconds, in steps of a tenth of a second.
+    constexpr std::size_t window = 3 * 44100, step = 4410;
+    const std::size_t end = static_cast<std::size_t>(std::find(p.positions.begin(), p.positions.end(), show::end_position) -
+                                                     p.positions.begin()) *
+                            tick_samples;
+    ASSERT_LE(end, p.sound.size());
+    double best = -1.0;
+    std::size_t best_at = 0;
+    for (std::size_t at = 0; at + window <= end; at += step) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + window; ++i) sum += static_cast<double>(p.sound[i]) * p.sound[i];
+        if (sum > best) {
+            best = sum;
+            best_at = at;
+        }
+    }
+    const std::int32_t middle = p.positions[(best_at + window / 2) / tick_samples];
+    EXPECT_GE(middle, 2000) << "the loudest three seconds are centred on position " << middle;
+    EXPECT_LT(middle, 2400) << "the loudest three seconds are centred on position " << middle;
+}
+
+// Two different patterns that the song plays share at most 60 % of their
+// cells (counting the cells where either pattern has something).
+TEST_F(DataSet, NoPatternIsANearCopyOfAnother) {
+    const Bytes module = read_file(first / "tehas2.mod");
+    ASSERT_GE(module.size(), 1084u);
+    std::set<int> played(module.begin() + 952, module.begin() + 952 + module[950]);
+    const auto cell = [&module](int pattern, int k) { return module.begin() + 1084 + pattern * 1024 + 4 * k; };
+    for (int a : played) {
+        for (int b : played) {
+            if (b <= a) continue;
+            ASSERT_LE(1084u + (static_cast<std::size_t>(b) + 1) * 1024, module.size());
+            int used = 0, same = 0;
+            for (int k = 0; k < 256; ++k) {
+                const bool empty_a = std::all_of(cell(a, k), cell(a, k) + 4, [](std::uint8_t v) { return v == 0; });
+                const bool empty_b = std::all_of(cell(b, k), cell(b, k) + 4, [](std::uint8_t v) { return v == 0; });
+                if (empty_a && empty_b) continue;
+                ++used;
+                same += std::equal(cell(a, k), cell(a, k) + 4, cell(b, k)) ? 1 : 0;
+            }
+            EXPECT_LE(same * 10, used * 6) << "patterns " << a << " and " << b << " share " << same << " of " << used
+                                           << " cells";
+        }
+    }
+}
+
+// The kit strikes the hit or the crash where a scene begins or changes its
+// picture: a new animation, a restart, a warp, a trail, a palette.
+TEST_F(DataSet, SceneChangesHaveAHitOrACrash) {
+    const Bytes module = read_file(first / "tehas2.mod");
+    ASSERT_GE(module.size(), 1084u);
+    const auto sample_name = [&module](int k) {
+        const auto at = module.begin() + 20 + 30 * (k - 1);
+        return std::string(at, std::find(at, at + 22, std::uint8_t{0}));
+    };
+    const int positions[] = {200,  348,  400,  416,  432,  600,  700,  800, 1000,
+                             1200, 1348, 1400, 1600, 1800, 2000, 2200, 2400};
+    for (int position : positions) {
+        const int pattern = module[952 + static_cast<std::size_t>(position / 100)];
+        const auto cell = module.begin() + 1084 + pattern * 1024 + (position % 100) * 16;
+        ASSERT_LE(static_cast<std::size_t>(cell - module.begin()) + 4, module.size());
+        const int sample = (cell[0] & 0xF0) | (cell[2] >> 4);
+        const std::string name = sample == 0 ? "" : sample_name(sample);
+        EXPECT_TRUE(name == "hit" || name == "crash") << "position " << position << " plays \"" << name << "\"";
+    }
 }
 
 TEST_F(DataSet, TheSongUsesAtLeastTwelveEffects) {
@@ -279,6 +392,74 @@ TEST_F(DataSet, AnimationFramesAreNeverBlankAndAlwaysMove) {
             }
         }
     }
+}
+
+// The lit pixels of a one-bit frame, as rows of 320 values 0 or 1.
+std::vector<std::array<int, 320>> frame_bits(const Bytes& file, int frame) {
+    std::vector<std::array<int, 320>> rows(192);
+    for (int y = 0; y < 192; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] =
+                (file[static_cast<std::size_t>(frame * frame_bytes + y * 40 + x / 8)] >> (x % 8)) & 1;
+        }
+    }
+    return rows;
+}
+
+// The animations shown through the blur along the rows: counted over 16
+// pixels of a row, no row may stand out from both of its neighbours by more
+// than 4 lit pixels (a comb: full and empty rows in turn, which the blur
+// shows as lines). At most 1 in 1,000 places may, where a shape's edge runs
+// along a row.
+TEST_F(DataSet, BlurredAnimationsHaveTheSameDensityInEveryRow) {
+    for (const char* name : {"dd.raw", "onnettomuus.raw", "na_toka.raw", "siunaus.raw"}) {
+        const Bytes file = read_file(first / name);
+        const int frames = static_cast<int>(file.size()) / frame_bytes;
+        for (int f = 0; f < frames; f += 3) {
+            const auto bits = frame_bits(file, f);
+            std::vector<std::array<int, 305>> counts(192);
+            for (std::size_t y = 0; y < 192; ++y) {
+                for (std::size_t x = 0; x < 305; ++x) {
+                    const auto from = bits[y].begin() + static_cast<long>(x);
+                    counts[y][x] = std::accumulate(from, from + 16, 0);
+                }
+            }
+            int combs = 0;
+            for (std::size_t y = 1; y + 1 < 192; ++y) {
+                for (std::size_t x = 0; x < 305; ++x) {
+                    const int up = counts[y][x] - counts[y - 1][x], down = counts[y][x] - counts[y + 1][x];
+                    combs += (up > 4 && down > 4) || (up < -4 && down < -4);
+                }
+            }
+            EXPECT_LE(combs, 190 * 305 / 1000) << name << " frame " << f;
+        }
+    }
+}
+
+// The heads of the finale, under the additive zoom trail: line drawings
+// that light 1 to 15 % of the picture.
+TEST_F(DataSet, TheFinaleHeadsAreSparseLineDrawings) {
+    for (const char* name : {"paa.raw", "ukko.raw"}) {
+        const Bytes file = read_file(first / name);
+        for (int f = 0; f < 40; ++f) {
+            int lit = 0;
+            for (const auto& row : frame_bits(file, f)) lit += std::accumulate(row.begin(), row.end(), 0);
+            EXPECT_GE(lit, 192 * 320 / 100) << name << " frame " << f;
+            EXPECT_LE(lit, 192 * 320 * 15 / 100) << name << " frame " << f;
+        }
+    }
+}
+
+// The show reverses animation 2 every fourth row, so it mostly plays frames
+// 0 to 12: they must already move a lot.
+TEST_F(DataSet, AnimationTwoMovesWithinItsFirstTwelveFrames) {
+    const Bytes file = read_file(first / "na_eka.raw");
+    const auto a = frame_bits(file, 0), b = frame_bits(file, 12);
+    int differing = 0;
+    for (std::size_t y = 0; y < 192; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) differing += a[y][x] != b[y][x];
+    }
+    EXPECT_GE(differing, 192 * 320 / 5);
 }
 
 TEST_F(DataSet, TheDiscTextureIsAWheelWithNothingOutsideRadius128) {
@@ -320,13 +501,64 @@ TEST_F(DataSet, TheStripsSevenTilesAreDistinct) {
     }
 }
 
-struct BadScore {
-    const char* text;
-    const char* message;  // part of the error expected
-};
+// The strip is only shown under the contrast ramp, which shows indices
+// 121-135 as greys and 136 and above as white: the plates and their bevels
+// lie in the greys, the emblems in the white, and almost nothing below 121,
+// which would show black.
+TEST_F(DataSet, TheStripLivesInTheContrastRampsGreys) {
+    const Bytes strip = read_file(first / "kooste.raw");
+    ASSERT_EQ(strip.size(), 448u * 47);
+    for (int t = 0; t < 7; ++t) {
+        int black = 0, grey = 0, white = 0;
+        for (int y = 0; y < 47; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const int v = strip[static_cast<std::size_t>(y * 448 + 64 * t + x)];
+                black += v <= 120;
+                grey += v >= 121 && v <= 135;
+                white += v >= 136;
+            }
+        }
+        EXPECT_LE(black, 64 * 47 / 20) << "tile " << t;
+        EXPECT_GE(grey, 64 * 47 / 2) << "tile " << t;
+        EXPECT_GE(white, 64 * 47 / 20) << "tile " << t;
+    }
+}
 
-TEST(MakeData, ReportsScoreErrorsWithTheirLine) {
-    const BadScore cases[] = {
+// The pictures shown under the plain ramp are not dark: the gear's metal
+// averages 160 or more, the title picture 75 or more.
+TEST_F(DataSet, TheGearAndTheTitleAreBright) {
+    const Bytes disc = read_file(first / "ratas.raw");
+    double metal = 0;
+    int texels = 0;
+    for (std::uint8_t t : disc) {
+        metal += t;
+        texels += t != 0;
+    }
+    ASSERT_GT(texels, 0);
+    EXPECT_GE(metal / texels, 160.0);
+    const Bytes title = read_file(first / "molvaren.raw");
+    ASSERT_EQ(title.size(), 61440u);
+    EXPECT_GE(std::accumulate(title.begin(), title.end(), 0.0) / 61440, 75.0);
+}
+
+// Note names as the score writes them: octave x 12 + semitone, octaves 0-6.
+TEST(ScoreCompiler, NoteNamesGiveTheirIndex) {
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {{"C-0", 0}, {"C#0", 1}, {"B-1", 23}, {"C-2", 24}, {"F#3", 42}, {"B-6", 83},
+                 {"C-7", -1}, {"H-2", -1}, {"C-", -1}, {"c-2", -1}, {"C-2 ", -1}, {"---", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(content::note_index(c.name), c.index) << '"' << c.name << '"';
+    }
+}
+
+// A score with a fault is refused with the line and the reason.
+TEST(ScoreCompiler, ReportsErrorsWithTheirLine) {
+    const struct {
+        const char* text;
+        const char* message;  // part of the error expected
+    } cases[] = {
         {"pattern 00\n  00 | C-2 01 ... | --- .. ... | --- .. ...\norder 00\n", "score.txt:2: row 0 has 3 cells"},
         {"pattern 00\n  00 | H-2 .. ... | --- .. ... | --- .. ... | --- .. ...\norder 00\n", "\"H-2\" is not a note"},
         {"pattern 00\n  00 | C-2 01 ... | --- .. ... | --- .. ... | --- .. ...\norder 00\n",
@@ -336,17 +568,25 @@ TEST(MakeData, ReportsScoreErrorsWithTheirLine) {
         {"instrument 01 x\n  kind tone\n  loop 10\n  voice 5 4 1\npattern 00\norder 00\n", "does not close the loop"},
         {"tempo 6\n", "score.txt:1: unknown statement \"tempo\""},
     };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(content::compile_score(c.text, "score.txt", error).empty()) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in: " << error;
+    }
+}
+
+// make-data says so and writes nothing when its score has a fault.
+TEST(MakeData, ABadScoreFailsAndWritesNothing) {
     const fs::path dir = fresh_dir("bad");
     fs::create_directories(dir);
-    for (const BadScore& c : cases) {
-        std::ofstream(dir / "score.txt") << c.text;
-        std::string output;
-        const int status = run_tool("make-data '" + (dir / "out").string() + "' --score '" + (dir / "score.txt").string() + "'",
-                                    output);
-        EXPECT_EQ(status, 1) << c.text;
-        EXPECT_NE(output.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in:\n" << output;
-        EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written from a bad score";
-    }
+    std::ofstream(dir / "score.txt") << "pattern 00\norder 01\n";
+    std::string output;
+    const int status =
+        run_tool("make-data '" + (dir / "out").string() + "' --score '" + (dir / "score.txt").string() + "'", output);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find("score.txt: the order list plays pattern 1, which is not defined"), std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is written from a bad score";
     fs::remove_all(dir);
 }
 

@@ -5,7 +5,6 @@
 
 #include "gfx/blur.hpp"
 #include "gfx/screen_buffer.hpp"
-#include "gfx/tables.hpp"
 
 namespace {
 

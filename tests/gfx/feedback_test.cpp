@@ -5,7 +5,6 @@
 
 #include "gfx/feedback.hpp"
 #include "gfx/screen_buffer.hpp"
-#include "gfx/tables.hpp"
 
 namespace {
 

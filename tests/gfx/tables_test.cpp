@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "gfx/tables.hpp"
+#include "gfx/blur.hpp"
+#include "gfx/feedback.hpp"
 
 namespace {
 

@@ -71,7 +71,7 @@ TEST_F(Loader, UnknownTagAndStopAreRefusedAndLeaveThePlayerSilent) {
 }
 
 TEST_F(Loader, NoSoundDriverMeansNoLoadAndASilentPlayer) {
-    audio::sound_driver = {};
+    player::sound_driver = {};
     test::ModuleBuilder builder;
     builder.set_note(0, 0, 0, 1, 24).set_sample(1, {.length = 8});
     auto image = builder.build();

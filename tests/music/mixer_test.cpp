@@ -1,9 +1,14 @@
 // The software mixer: gains, saturation, one-shot ends, loops and syncing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "audio/mixer_kernels.hpp"
 #include "music_test.hpp"
 
 namespace {
@@ -156,8 +161,8 @@ TEST_P(Mixer, GainFollowsVolumeTimesMasterVolume) {
 
 namespace {
 
-// Voices are mixed in groups; the sum must not depend on which voices share
-// a group or on where one of them reaches its end.
+// Voices are mixed one after another into one sum, each cut into stretches
+// at its end; the sum must not depend on where one of them reaches its end.
 TEST_P(Mixer, VoicesTogetherSoundAsTheSumOfEachAlone) {
     std::array<std::int8_t, 301> data{};
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -196,6 +201,82 @@ TEST_P(Mixer, VoicesTogetherSoundAsTheSumOfEachAlone) {
     for (std::size_t k = 0; k < sum.size(); ++k) {
         ASSERT_EQ(together[k], sum[k]) << "sample " << k;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The hand-vectorised inner loops must give the portable ones' samples. The
+// stretch mixer: steps below, at and above one byte, fractions on both sides
+// of a carry, stretches that end right at the sample's last bytes, samples
+// shorter than its 16-byte window, and gains up to the largest.
+TEST(MixKernels, HandVectorisedStretchesAgreeWithPortableSampleForSample) {
+    const audio::MixKernels* vector = audio::vector_kernels();
+    if (vector == nullptr) {
+        GTEST_SKIP() << "this processor has no hand-vectorised mixer loops";
+    }
+    std::vector<std::int8_t> data(1000);
+    std::uint32_t noise = 99;
+    for (std::int8_t& byte : data) {
+        noise = noise * 1664525u + 1013904223u;
+        byte = static_cast<std::int8_t>(noise >> 24);
+    }
+    constexpr std::uint64_t one = std::uint64_t{1} << 32;
+    const std::uint64_t steps[] = {0, 0x00100000, 0x2f000000, 0x80000000, 0xffffff00, one, one + 0x100, 3 * one + 0x40000000};
+    const std::uint64_t fractions[] = {0, 0x7fffffff, 0xffffff00};
+    const std::uint32_t lengths[] = {8, 15, 16, 17, 40, 999};
+    const std::int32_t gains[] = {0, 1, 129, 2032};
+    for (const std::uint32_t length : lengths) {
+        for (const std::uint64_t step : steps) {
+            for (const std::uint64_t fraction : fractions) {
+                for (const std::uint32_t start : {0u, length / 2, length - 1}) {
+                    const std::uint64_t pos = std::uint64_t{start} * one + fraction;
+                    // As far as the stretch stays on the sample's bytes, at most 700.
+                    const std::uint64_t below = step == 0 ? 700 : ((std::uint64_t{length} << 32) - 1 - pos) / step;
+                    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(below, 700));
+                    for (const std::int32_t gain : gains) {
+                        const audio::MixRun run{data.data(), length, pos, step, gain};
+                        std::vector<std::int32_t> plain(count + 1, 7), vectors(count + 1, 7);
+                        const std::uint64_t plain_end = audio::mix_run(run, plain.data(), count);
+                        const std::uint64_t vector_end = vector->mix_run(run, vectors.data(), count);
+                        SCOPED_TRACE("length " + std::to_string(length) + ", step " + std::to_string(step) +
+                                     ", position " + std::to_string(pos) + ", gain " + std::to_string(gain));
+                        ASSERT_EQ(vector_end, plain_end);
+                        const auto differ = std::mismatch(plain.begin(), plain.end(), vectors.begin());
+                        ASSERT_TRUE(differ.first == plain.end()) << "sample " << differ.first - plain.begin();
+                        ASSERT_EQ(plain.back(), 7) << "a sum past the stretch";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The limit to 16 bits, at and around both edges and far beyond them, in
+// blocks of every length up to three passes of either loop.
+TEST(MixKernels, HandVectorisedClipAgreesWithPortable) {
+    const audio::MixKernels* vector = audio::vector_kernels();
+    if (vector == nullptr) {
+        GTEST_SKIP() << "this processor has no hand-vectorised mixer loops";
+    }
+    const std::int32_t edges[] = {std::numeric_limits<std::int32_t>::min(), -1000000, -32769, -32768, -32767, -1, 0,
+                                  1, 32766, 32767, 32768, 1000000, std::numeric_limits<std::int32_t>::max()};
+    std::vector<std::int32_t> sums;
+    for (int k = 0; k < 49; ++k) {
+        sums.push_back(edges[static_cast<std::size_t>(k * 7) % std::size(edges)]);
+    }
+    for (std::size_t n = 0; n <= sums.size(); ++n) {
+        std::vector<std::int16_t> plain(n + 1, 5), vectors(n + 1, 5);
+        audio::clip_s16(std::span(plain).first(n), sums.data());
+        vector->clip_s16(std::span(vectors).first(n), sums.data());
+        EXPECT_EQ(vectors, plain) << "block of " << n;
+    }
+    // The portable limit itself, at the edges.
+    std::vector<std::int16_t> out(std::size(edges));
+    audio::clip_s16(out, edges);
+    EXPECT_EQ(out, (std::vector<std::int16_t>{-32768, -32768, -32768, -32768, -32767, -1, 0, 1, 32766, 32767, 32767,
+                                              32767, 32767}));
 }
 
 }  // namespace

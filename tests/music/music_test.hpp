@@ -6,9 +6,9 @@
 
 #include "audio/mixer.hpp"
 #include "audio/output.hpp"
-#include "audio/sound_driver.hpp"
 #include "audio/voices.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 
 namespace test {
 
@@ -18,7 +18,7 @@ inline void reset_music() {
     audio::voices = {};
     audio::mixer = {};
     audio::output = {};
-    audio::sound_driver = {};
+    player::sound_driver = {};
 }
 
 // The show's start-up for sound without a device: the mixer's operations,

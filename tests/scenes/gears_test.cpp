@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/blocks.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "scenes/gears.hpp"
-#include "show/data.hpp"
 
 namespace {
 

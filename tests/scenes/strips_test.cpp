@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "assets/blocks.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "scenes/strips.hpp"
-#include "show/data.hpp"
 
 namespace {
 

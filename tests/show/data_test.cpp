@@ -84,18 +84,33 @@ TEST(LoadAllData, ShortRawFilesAreRefusedWithTheirSizes) {
 }
 
 // The raw files of a complete data set, in load order, with the sizes their
-// readers need and a fill byte of their own so that a mix-up of blocks shows.
+// readers need, a fill byte of their own so that a mix-up of blocks shows, and
+// the block each lands in: an animation number, or a block of its own.
 struct RawFile {
     const char* name;
     std::size_t size;
     std::uint8_t fill;
+    int animation;                         // -1: not an animation
+    show::DataBlock show::Data::*picture;  // for the three pictures
 };
 
 constexpr RawFile raw_files[] = {
-    {"dd.raw", 639680, 11},  {"na_eka.raw", 319680, 12},  {"na_toka.raw", 319680, 13}, {"onnettomuus.raw", 639680, 14},
-    {"paa.raw", 319680, 15}, {"siunaus.raw", 319680, 16}, {"ukko.raw", 319680, 17},    {"ratas.raw", 65536, 18},
-    {"kooste.raw", 21056, 19}, {"molvaren.raw", 61440, 20},
+    {"dd.raw", 639680, 11, 0, nullptr},
+    {"na_eka.raw", 319680, 12, 2, nullptr},
+    {"na_toka.raw", 319680, 13, 3, nullptr},
+    {"onnettomuus.raw", 639680, 14, 1, nullptr},
+    {"paa.raw", 319680, 15, 4, nullptr},
+    {"siunaus.raw", 319680, 16, 5, nullptr},
+    {"ukko.raw", 319680, 17, 6, nullptr},
+    {"ratas.raw", 65536, 18, -1, &show::Data::disc_texture},
+    {"kooste.raw", 21056, 19, -1, &show::Data::strip_picture},
+    {"molvaren.raw", 61440, 20, -1, &show::Data::final_picture},
 };
+
+const show::DataBlock& block_of(const RawFile& file) {
+    return file.animation >= 0 ? show::data.animation[static_cast<std::size_t>(file.animation)]
+                               : show::data.*file.picture;
+}
 
 std::vector<std::uint8_t> small_module() {
     test::SampleSpec sample;
@@ -143,49 +158,41 @@ TEST(LoadAllData, CompleteSetLoadsEveryFileIntoItsBlock) {
     ASSERT_EQ(show::data.module_image.size, module.size());
     EXPECT_TRUE(std::equal(module.begin(), module.end(), show::data.module_image.bytes));
     // Animation numbers do not follow the load order.
-    expect_block(show::data.animation[0], 639680, 11, "dd.raw as animation 0");
-    expect_block(show::data.animation[1], 639680, 14, "onnettomuus.raw as animation 1");
-    expect_block(show::data.animation[2], 319680, 12, "na_eka.raw as animation 2");
-    expect_block(show::data.animation[3], 319680, 13, "na_toka.raw as animation 3");
-    expect_block(show::data.animation[4], 319680, 15, "paa.raw as animation 4");
-    expect_block(show::data.animation[5], 319680, 16, "siunaus.raw as animation 5");
-    expect_block(show::data.animation[6], 319680, 17, "ukko.raw as animation 6");
-    expect_block(show::data.disc_texture, 65536, 18, "ratas.raw");
-    expect_block(show::data.strip_picture, 21056, 19, "kooste.raw");
-    expect_block(show::data.final_picture, 61440, 20, "molvaren.raw");
+    for (const RawFile& file : raw_files) {
+        expect_block(block_of(file), file.size, file.fill, file.name);
+    }
     release_data();
 }
 
-TEST(LoadAllData, OneMissingFileFailsAloneAndTheLaterOnesStillLoad) {
-    const fs::path dir = complete_set("one_missing");
-    fs::remove(dir / "paa.raw");
-    release_data();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(show::load_all_data(dir.string()), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("paa.raw: missing\n"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(show::data.animation[4].bytes, nullptr);
-    expect_block(show::data.animation[5], 319680, 16, "siunaus.raw");
-    expect_block(show::data.animation[6], 319680, 17, "ukko.raw");
-    expect_block(show::data.disc_texture, 65536, 18, "ratas.raw");
-    expect_block(show::data.strip_picture, 21056, 19, "kooste.raw");
-    expect_block(show::data.final_picture, 61440, 20, "molvaren.raw");
-    release_data();
-}
-
-TEST(LoadAllData, TwoMissingFilesCountTwo) {
-    const fs::path dir = complete_set("two_missing");
-    fs::remove(dir / "siunaus.raw");
-    fs::remove(dir / "molvaren.raw");
-    release_data();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(show::load_all_data(dir.string()), 2);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("siunaus.raw: missing"), std::string::npos) << err;
-    EXPECT_NE(err.find("molvaren.raw: missing"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
-    release_data();
+// Every missing file counts once, is named on a line of its own, and leaves
+// its block empty; the files after it in the load order still load.
+TEST(LoadAllData, MissingFilesCountOnceEachAndTheOthersStillLoad) {
+    const std::vector<std::string> cases[] = {
+        {"paa.raw"},
+        {"siunaus.raw", "molvaren.raw"},
+        {"dd.raw", "na_eka.raw", "ratas.raw"},
+    };
+    for (const std::vector<std::string>& missing : cases) {
+        SCOPED_TRACE(testing::PrintToString(missing));
+        const fs::path dir = complete_set("missing");
+        for (const std::string& name : missing) {
+            fs::remove(dir / name);
+        }
+        release_data();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(show::load_all_data(dir.string()), static_cast<int>(missing.size()));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), static_cast<long>(missing.size())) << err;
+        for (const RawFile& file : raw_files) {
+            if (std::find(missing.begin(), missing.end(), file.name) == missing.end()) {
+                expect_block(block_of(file), file.size, file.fill, file.name);
+                continue;
+            }
+            EXPECT_NE(err.find(std::string(file.name) + ": missing\n"), std::string::npos) << err;
+            EXPECT_EQ(block_of(file).bytes, nullptr) << file.name;
+        }
+        release_data();
+    }
 }
 
 TEST(LoadAllData, ModuleOneByteShortOfItsSampleDataIsRefused) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "show/present.hpp"
@@ -79,30 +80,32 @@ struct RampCase {
     std::uint8_t level;
 };
 
-TEST(GreyRamp, PlainRampShowsEveryIndexAsItsOwnLevel) {
-    show::GreyPalette palette{};
-    show::fill_grey_ramp(palette, show::plain_gain, show::plain_offset);
-    for (const RampCase c : {RampCase{0, 0}, {1, 1}, {120, 120}, {121, 121}, {128, 128}, {136, 136}, {255, 255}}) {
-        SCOPED_TRACE(c.entry);
-        EXPECT_EQ(palette[c.entry].r, c.level);
-        EXPECT_EQ(palette[c.entry].g, c.level);
-        EXPECT_EQ(palette[c.entry].b, c.level);
-        EXPECT_EQ(palette[c.entry].unused, 0);
-    }
-}
-
-TEST(GreyRamp, ContrastRampIsBlackToOneHundredTwentyThenSteepThenWhite) {
-    show::GreyPalette palette{};
-    show::fill_grey_ramp(palette, show::plain_gain, show::plain_offset);
-    show::fill_grey_ramp(palette, show::contrast_gain, show::contrast_offset);
-    const RampCase cases[] = {{0, 0},     {60, 0},    {120, 0},    {121, 16},  {122, 32},
-                              {128, 128}, {135, 240}, {136, 255},  {200, 255}, {255, 255}};
-    for (const RampCase c : cases) {
-        SCOPED_TRACE(c.entry);
-        EXPECT_EQ(palette[c.entry].r, c.level);
-        EXPECT_EQ(palette[c.entry].g, c.level);
-        EXPECT_EQ(palette[c.entry].b, c.level);
-        EXPECT_EQ(palette[c.entry].unused, 0);
+// The plain ramp shows every index as its own level; the contrast ramp is
+// black up to 120, steep through 121-135 and white from 136.
+TEST(GreyRamp, EachRampGivesItsLevels) {
+    struct Ramp {
+        const char* name;
+        int gain, offset;
+        std::vector<RampCase> cases;
+    };
+    const Ramp ramps[] = {
+        {"plain", show::plain_gain, show::plain_offset,
+         {{0, 0}, {1, 1}, {120, 120}, {121, 121}, {128, 128}, {136, 136}, {255, 255}}},
+        {"contrast", show::contrast_gain, show::contrast_offset,
+         {{0, 0}, {60, 0}, {120, 0}, {121, 16}, {122, 32}, {128, 128}, {135, 240}, {136, 255}, {200, 255}, {255, 255}}},
+    };
+    for (const Ramp& ramp : ramps) {
+        // Over a palette that is white throughout, so every entry must be written.
+        show::GreyPalette palette{};
+        show::fill_grey_ramp(palette, 1, -255);
+        show::fill_grey_ramp(palette, ramp.gain, ramp.offset);
+        for (const RampCase c : ramp.cases) {
+            SCOPED_TRACE(std::string(ramp.name) + " ramp, entry " + std::to_string(c.entry));
+            EXPECT_EQ(palette[c.entry].r, c.level);
+            EXPECT_EQ(palette[c.entry].g, c.level);
+            EXPECT_EQ(palette[c.entry].b, c.level);
+            EXPECT_EQ(palette[c.entry].unused, 0);
+        }
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "audio/sound_driver.hpp"
 #include "player/player.hpp"
+#include "player/sound_driver.hpp"
 
 namespace test {
 
@@ -46,21 +46,21 @@ std::string quoted(const std::vector<std::string>& lines, std::size_t i) {
 }  // namespace
 
 void install_recording_driver() {
-    audio::sound_driver = {};
-    audio::sound_driver.register_sample = record_register_sample;
-    audio::sound_driver.select_voice = record_select_voice;
-    audio::sound_driver.voice_sample = record_voice_sample;
-    audio::sound_driver.voice_period = record_voice_period;
-    audio::sound_driver.voice_volume = record_voice_volume;
-    audio::sound_driver.voice_panning = record_voice_panning;
-    audio::sound_driver.voice_offset = record_voice_offset;
-    audio::sound_driver.set_master_volume = record_set_master_volume;
-    audio::sound_driver.set_voice_count = record_set_voice_count;
-    audio::sound_driver.reset_voices = record_reset_voices;
-    audio::sound_driver.start_output = record_start_output;
-    audio::sound_driver.stop_output = record_stop_output;
-    audio::sound_driver.close_output = record_close_output;
-    audio::sound_driver.driver_name = "recording";
+    player::sound_driver = {};
+    player::sound_driver.register_sample = record_register_sample;
+    player::sound_driver.select_voice = record_select_voice;
+    player::sound_driver.voice_sample = record_voice_sample;
+    player::sound_driver.voice_period = record_voice_period;
+    player::sound_driver.voice_volume = record_voice_volume;
+    player::sound_driver.voice_panning = record_voice_panning;
+    player::sound_driver.voice_offset = record_voice_offset;
+    player::sound_driver.set_master_volume = record_set_master_volume;
+    player::sound_driver.set_voice_count = record_set_voice_count;
+    player::sound_driver.reset_voices = record_reset_voices;
+    player::sound_driver.start_output = record_start_output;
+    player::sound_driver.stop_output = record_stop_output;
+    player::sound_driver.close_output = record_close_output;
+    player::sound_driver.driver_name = "recording";
     recording = {};
 }
 

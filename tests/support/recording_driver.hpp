@@ -19,7 +19,7 @@ struct Recording {
 
 extern Recording recording;
 
-// Fills audio::sound_driver with the recording operations and clears the log.
+// Fills player::sound_driver with the recording operations and clears the log.
 // Line formats:
 //   register_sample SLOT LENGTH LOOP_START LOOP_END LOOPING
 //   select_voice N, voice_sample N, voice_period N, voice_volume N,

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/blocks.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "scenes/animation.hpp"
-#include "show/data.hpp"
 
 namespace {
 

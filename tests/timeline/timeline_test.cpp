@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/blocks.hpp"
 #include "gfx/feedback.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "scenes/animation.hpp"
@@ -13,7 +14,6 @@
 #include "scenes/mosaic.hpp"
 #include "scenes/plasma.hpp"
 #include "scenes/strips.hpp"
-#include "show/data.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
 

@@ -19,30 +19,22 @@
 #include <sstream>
 
 #include "content.hpp"
+#include "player/player.hpp"
+#include "player/tables.hpp"
 
 namespace content {
 
 namespace {
 
 constexpr int channels = 4;
-constexpr int rows = 64;
+constexpr int rows = player::rows_per_pattern;
 constexpr int max_patterns = 64;
 constexpr int max_orders = 128;
 constexpr std::size_t title_bytes = 20;
 constexpr std::size_t sample_name_bytes = 22;
-constexpr std::size_t header_bytes = 1084;
-constexpr std::size_t pattern_bytes = channels * rows * 4;
+constexpr std::size_t header_bytes = player::header_bytes;
+constexpr std::size_t pattern_bytes = channels * rows * player::cell_bytes;
 constexpr std::size_t max_sample_bytes = 131070;  // a 16-bit word count
-
-// Finetune-0 periods of notes 0..83 (C-0 .. B-6), as a tracker writes them.
-constexpr std::array<int, 84> periods = {
-    3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,
-    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960,  906,
-    856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480,  453,
-    428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240,  226,
-    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120,  113,
-    107,  101,  95,   90,   85,   80,   75,   71,   67,   63,   60,   56,
-    53,   50,   47,   45,   42,   40,   37,   35,   33,   31,   30,   28};
 
 constexpr std::array<const char*, 12> note_names = {"C-", "C#", "D-", "D#", "E-", "F-",
                                                    "F#", "G-", "G#", "A-", "A#", "B-"};
@@ -307,10 +299,6 @@ int note_index(const std::string& name) {
     return -1;
 }
 
-int note_period(int index) {
-    return periods[static_cast<std::size_t>(std::clamp(index, 0, 83))];
-}
-
 Bytes compile_score(const std::string& text, const std::string& source_name, std::string& error) {
     Score score;
     if (!parse_score(text, source_name, score, error)) {
@@ -364,12 +352,13 @@ Bytes compile_score(const std::string& text, const std::string& source_name, std
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < channels; ++c) {
                 const Cell& cell = score.patterns[p][r][c];
-                const int period = cell.note < 0 ? 0 : periods[static_cast<std::size_t>(cell.note)];
+                // The finetune-0 period of the note, as a tracker writes it.
+                const int period = cell.note < 0 ? 0 : player::period_table[0][static_cast<std::size_t>(cell.note)];
                 image[at] = static_cast<std::uint8_t>((cell.sample & 0xF0) | (period >> 8));
                 image[at + 1] = static_cast<std::uint8_t>(period & 0xFF);
                 image[at + 2] = static_cast<std::uint8_t>(((cell.sample & 0x0F) << 4) | cell.effect);
                 image[at + 3] = static_cast<std::uint8_t>(cell.param);
-                at += 4;
+                at += player::cell_bytes;
             }
         }
     }

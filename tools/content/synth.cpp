@@ -16,13 +16,14 @@
 #include <map>
 #include <numbers>
 
+#include "audio/voices.hpp"
 #include "content.hpp"
+#include "player/tables.hpp"
 
 namespace content {
 
 namespace {
 
-constexpr double amiga_clock = 3546836.0;  // periods to playback rate, samples per second
 constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // A tiny deterministic noise source (32-bit LCG); values in -1..1.
@@ -84,7 +85,7 @@ bool synth_drum(Params& p, std::vector<double>& wave) {
         p.error = "a drum needs `rate NOTE`, the note at which it sounds as written";
         return false;
     }
-    const double rate = amiga_clock / note_period(note_index(rate_param->values[0]));
+    const double rate = audio::period_clock / player::period_table[0][static_cast<std::size_t>(note_index(rate_param->values[0]))];
     const int length = static_cast<int>(p.number("length", 4000));
     if (length < 16 || length > 131000) {
         p.error = "length must be 16..131000 samples";

@@ -1,8 +1,10 @@
 // The animations' software renderer: meshes, z-buffered triangles with
 // interpolated normals, Phong lighting, and the two ditherers.
-#include "content_render.hpp"
+#include "render.hpp"
 
 #include <algorithm>
+
+#include "assets/blocks.hpp"
 
 namespace content {
 
@@ -123,8 +125,9 @@ void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, 
                 const Vec3 reflected = n * (2.0 * dot(n, l)) - l;
                 const double highlight = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, view)), material.shininess) : 0.0;
                 const double edge = 1.0 - std::abs(dot(n, view));
-                const double value = material.ambient + material.diffuse * diffuse + material.specular * highlight +
-                                     material.rim * edge * edge;
+                double value = material.ambient + material.diffuse * diffuse + material.specular * highlight +
+                               material.rim * edge * edge;
+                if (!mesh.paint.empty()) value *= mesh.paint[static_cast<std::size_t>(&t - mesh.triangles.data())];
                 canvas.grey[at] = std::clamp(value, 0.0, 1.0);
             }
         }
@@ -133,51 +136,89 @@ void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, 
 
 namespace {
 
-// The 8 × 8 Bayer matrix, thresholds 0..63.
-constexpr std::array<std::array<int, 8>, 8> bayer = {{{0, 32, 8, 40, 2, 34, 10, 42},
-                                                       {48, 16, 56, 24, 50, 18, 58, 26},
-                                                       {12, 44, 4, 36, 14, 46, 6, 38},
-                                                       {60, 28, 52, 20, 62, 30, 54, 22},
-                                                       {3, 35, 11, 43, 1, 33, 9, 41},
-                                                       {51, 19, 59, 27, 49, 17, 57, 25},
-                                                       {15, 47, 7, 39, 13, 45, 5, 37},
-                                                       {63, 31, 55, 23, 61, 29, 53, 21}}};
+// Sixteen thresholds in bit-reversed order: the first 2^k of them lie evenly
+// spread, every 16 / 2^k pixels.
+constexpr std::array<int, 16> row_thresholds = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+// Each row starts the sequence 3 pixels further on: at half density the rows
+// interleave as a checkerboard, at lower densities as fine diagonal hatching.
+constexpr int row_shift = 3;
 
 void set_bit(std::uint8_t* frame, int x, int y) {
+    if (x < 0 || y < 0 || x >= Canvas::width || y >= Canvas::height) return;
     frame[y * 40 + x / 8] = static_cast<std::uint8_t>(frame[y * 40 + x / 8] | (1u << (x % 8)));
+}
+
+double grey_at(const Canvas& canvas, int x, int y) {
+    return canvas.grey[static_cast<std::size_t>(y * Canvas::width + x)];
+}
+
+bool covered(const Canvas& canvas, int x, int y) {
+    return canvas.depth[static_cast<std::size_t>(y * Canvas::width + x)] < 1e29;
 }
 
 }  // namespace
 
-void dither_ordered(const Canvas& canvas, std::uint8_t* frame) {
-    std::fill(frame, frame + 8000, std::uint8_t{0});
+void dither_rows(const Canvas& canvas, std::uint8_t* frame) {
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
-            const double threshold = (bayer[static_cast<std::size_t>(y % 8)][static_cast<std::size_t>(x % 8)] + 0.5) / 64.0;
-            if (canvas.grey[static_cast<std::size_t>(y * Canvas::width + x)] > threshold) set_bit(frame, x, y);
+            const int k = (x + row_shift * y) % 16;
+            const double threshold_level = (row_thresholds[static_cast<std::size_t>(k)] + 0.5) / 16.0;
+            if (grey_at(canvas, x, y) > threshold_level) set_bit(frame, x, y);
         }
     }
 }
 
-void dither_diffusion(const Canvas& canvas, std::uint8_t* frame) {
-    std::fill(frame, frame + 8000, std::uint8_t{0});
-    std::vector<double> g = canvas.grey;
-    const auto at = [](int x, int y) { return static_cast<std::size_t>(y * Canvas::width + x); };
+void threshold(const Canvas& canvas, std::uint8_t* frame, double level) {
     for (int y = 0; y < Canvas::height; ++y) {
-        // Serpentine: every other row runs right to left, which avoids worms.
-        const bool left = y % 2 == 1;
-        for (int k = 0; k < Canvas::width; ++k) {
-            const int x = left ? Canvas::width - 1 - k : k;
-            const int dir = left ? -1 : 1;
-            const double old = g[at(x, y)];
-            const double now = old > 0.5 ? 1.0 : 0.0;
-            if (now > 0) set_bit(frame, x, y);
-            const double e = old - now;
-            if (x + dir >= 0 && x + dir < Canvas::width) g[at(x + dir, y)] += e * 7.0 / 16.0;
-            if (y + 1 < Canvas::height) {
-                if (x - dir >= 0 && x - dir < Canvas::width) g[at(x - dir, y + 1)] += e * 3.0 / 16.0;
-                g[at(x, y + 1)] += e * 5.0 / 16.0;
-                if (x + dir >= 0 && x + dir < Canvas::width) g[at(x + dir, y + 1)] += e * 1.0 / 16.0;
+        for (int x = 0; x < Canvas::width; ++x) {
+            if (grey_at(canvas, x, y) > level) set_bit(frame, x, y);
+        }
+    }
+}
+
+void draw_outline(const Canvas& canvas, std::uint8_t* frame, double step, int width) {
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            if (!covered(canvas, x, y)) continue;
+            const double z = canvas.depth[static_cast<std::size_t>(y * Canvas::width + x)];
+            bool edge = false;
+            constexpr std::array<std::array<int, 2>, 4> neighbours = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+            for (const auto& n : neighbours) {
+                const int nx = x + n[0], ny = y + n[1];
+                if (nx < 0 || ny < 0 || nx >= Canvas::width || ny >= Canvas::height) continue;
+                // Only the nearer side of a step is marked, so a line stays one pixel wide.
+                edge = edge || !covered(canvas, nx, ny) ||
+                       canvas.depth[static_cast<std::size_t>(ny * Canvas::width + nx)] > z + step;
+            }
+            if (!edge) continue;
+            for (int k = 0; k < width; ++k) set_bit(frame, x + k - width / 2, y);
+        }
+    }
+}
+
+void draw_polyline(const Canvas& canvas, std::uint8_t* frame, const std::vector<Vec3>& points, const Mat3& turn,
+                   Vec3 offset, int width, double focal) {
+    constexpr double hidden_by = 0.04;  // depth by which a point may lie behind the surface drawn there
+    const auto project = [&](Vec3 p, double& sx, double& sy) {
+        const Vec3 q = turn * p + offset;
+        sx = Canvas::width / 2.0 + focal * q.x / q.z;
+        sy = Canvas::height / 2.0 - focal * q.y / q.z;
+        return q.z;
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        project(points[i], ax, ay);
+        project(points[i + 1], bx, by);
+        const int steps = std::max(1, static_cast<int>(std::ceil(2 * std::hypot(bx - ax, by - ay))));
+        for (int k = 0; k <= steps; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            double sx = 0, sy = 0;
+            const double z = project(points[i] * (1 - t) + points[i + 1] * t, sx, sy);
+            const int x = static_cast<int>(std::floor(sx)), y = static_cast<int>(std::floor(sy));
+            if (x < 0 || y < 0 || x >= Canvas::width || y >= Canvas::height) continue;
+            if (z > canvas.depth[static_cast<std::size_t>(y * Canvas::width + x)] + hidden_by) continue;
+            for (int dy = 0; dy < width; ++dy) {
+                for (int dx = 0; dx < width; ++dx) set_bit(frame, x + dx - width / 2, y + dy - width / 2);
             }
         }
     }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "gfx/screen_buffer.hpp"
+
 namespace content {
 
 struct Vec3 {
@@ -37,6 +39,7 @@ struct Mesh {
     std::vector<Vec3> points;   // object space
     std::vector<Vec3> normals;  // per point
     std::vector<std::array<int, 3>> triangles;
+    std::vector<double> paint;  // per triangle, multiplies its light; empty: 1 everywhere
 };
 
 // A grid of (nu + 1) × (nv + 1) points of surface(u, v), u and v in 0..1;
@@ -53,10 +56,11 @@ struct Material {
     double rim = 0.35;  // light along the silhouette, so shapes read on black
 };
 
-// A grey picture of 320 × 192 values 0..1 with its depth buffer.
+// A grey picture of the show's 320 × 192 visible pixels, values 0..1, with
+// its depth buffer.
 struct Canvas {
-    static constexpr int width = 320;
-    static constexpr int height = 192;
+    static constexpr int width = gfx::screen_width;
+    static constexpr int height = gfx::visible_rows;
     std::vector<double> grey = std::vector<double>(width * height, 0.0);
     std::vector<double> depth = std::vector<double>(width * height, 1e30);
 };
@@ -66,9 +70,23 @@ struct Canvas {
 void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, const Material& material,
                Vec3 light, double focal = 300.0);
 
-// Dithering into an 8,000-byte frame (200 rows of 40 bytes; bit 0 is the
-// leftmost pixel; rows 192..199 stay 0).
-void dither_ordered(const Canvas& canvas, std::uint8_t* frame);
-void dither_diffusion(const Canvas& canvas, std::uint8_t* frame);
+// Drawing into an 8,000-byte frame (200 rows of 40 bytes; bit 0 is the
+// leftmost pixel; rows 192..199 stay 0). Each adds white pixels to what the
+// frame already holds.
+
+// An ordered dither whose threshold pattern holds all sixteen levels in every
+// 16 pixels of every row, so each row keeps the picture's own density: a blur
+// along the rows gives back the grey, with no comb of full and empty rows.
+void dither_rows(const Canvas& canvas, std::uint8_t* frame);
+// White where the grey is above `level`, black elsewhere: bold areas.
+void threshold(const Canvas& canvas, std::uint8_t* frame, double level);
+// The outline of what is drawn: pixels at the edge of the covered area, and
+// where the depth steps by more than `step` between neighbours (an ear in
+// front of the cheek), `width` pixels wide.
+void draw_outline(const Canvas& canvas, std::uint8_t* frame, double step, int width);
+// A polyline on a surface (object space), turned, moved and projected as
+// draw_mesh does, drawn `width` pixels wide where the surface shows.
+void draw_polyline(const Canvas& canvas, std::uint8_t* frame, const std::vector<Vec3>& points, const Mat3& turn,
+                   Vec3 offset, int width, double focal = 300.0);
 
 }  // namespace content

@@ -7,7 +7,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "assets/blocks.hpp"
 #include "content.hpp"
+#include "gfx/screen_buffer.hpp"
 
 namespace content {
 
@@ -124,7 +126,7 @@ std::vector<double> render_gear(const GearShape& g, int size, double centre, dou
             const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
             const double r = std::hypot(dx, dy) * texels, theta = std::atan2(dy, dx);
             const double brushed = 18 * std::cos(2 * theta - 0.8) + 6 * std::sin(r * 1.7);  // turned metal
-            const double v = (base[static_cast<std::size_t>(reg)] + brushed) * (0.35 + 0.75 * lambert) * brightness;
+            const double v = (base[static_cast<std::size_t>(reg)] + brushed) * (0.62 + 0.6 * lambert) * brightness;
             out[static_cast<std::size_t>(y * size + x)] = std::clamp(v, 1.0, 255.0);
         }
     }
@@ -188,24 +190,35 @@ double emblem_distance(int t, double x, double y) {
     }
 }
 
+// The strip is shown only under the contrast ramp, which shows indices 121
+// to 135 as the greys 16 to 240 and everything from 136 on as white. A tile
+// is drawn in the grey the window shows and then stored as the index that
+// shows it.
+constexpr int contrast_first = 120;  // index shown black; each index above adds 16 levels
+constexpr int contrast_white = 250;  // an index well inside the white part
+
+std::uint8_t contrast_index(double level) {
+    if (level >= 248) return contrast_white;
+    return static_cast<std::uint8_t>(contrast_first + std::lround(std::clamp(level, 0.0, 240.0) / 16));
+}
+
 void draw_tile(Bytes& strip, int t) {
     for (int y = 0; y < tile_height; ++y) {
         for (int x = 0; x < tile_width; ++x) {
-            // A raised plate with a bevelled edge and a soft dark well behind
-            // the emblem.
+            // A raised grey plate with a dark frame and a bevel lit from the
+            // upper left, a soft dark well behind the emblem, and the emblem
+            // in white above its shadow.
             const int edge = std::min({x, y, tile_width - 1 - x, tile_height - 1 - y});
-            double v = 70 + 40.0 * y / tile_height;
-            if (edge == 0) v = 25;
-            else if (edge <= 2) v = (x <= 2 || y <= 2) && x < tile_width - 3 && y < tile_height - 3 ? 200 : 45;
+            double v = 70 + 60.0 * y / tile_height;
+            if (edge == 0) v = 16;
+            else if (edge <= 2) v = (x <= 2 || y <= 2) && x < tile_width - 3 && y < tile_height - 3 ? 224 : 32;
             const double cx = x + 0.5 - tile_width / 2.0, cy = y + 0.5 - tile_height / 2.0;
-            if (edge > 2) v -= 35 * std::exp(-(cx * cx + cy * cy) / 500.0);
-            const double d = emblem_distance(t, cx, cy);
-            const double cover = std::clamp(0.5 - d, 0.0, 1.0);
+            if (edge > 2) v -= 40 * std::exp(-(cx * cx + cy * cy) / 400.0);
+            const double cover = std::clamp(0.5 - emblem_distance(t, cx, cy), 0.0, 1.0);
             const double shadow = std::clamp(0.5 - emblem_distance(t, cx - 2, cy - 2), 0.0, 1.0);
-            v = v * (1 - 0.6 * shadow);
-            const double fill = 250 - 80.0 * (cy + 23) / 47 + 25 * std::cos(cx * 0.15);
-            v = v * (1 - cover) + fill * cover;
-            strip[static_cast<std::size_t>(y * 448 + t * tile_width + x)] = grey(v);
+            v = v * (1 - 0.8 * shadow);
+            v = v * (1 - cover) + 255 * cover;
+            strip[static_cast<std::size_t>(y * 448 + t * tile_width + x)] = contrast_index(v);
         }
     }
 }
@@ -299,7 +312,7 @@ Layer dilate(const Layer& in, int radius) {
 
 Bytes make_disc_texture() {
     const std::vector<double> gear = render_gear(GearShape{}, 256, 128.0, 1.0);
-    Bytes out(256 * 256);
+    Bytes out(show::disc_texture_bytes);
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = gear[i] == 0.0 ? 0 : std::max<std::uint8_t>(1, grey(gear[i]));
     }
@@ -307,13 +320,13 @@ Bytes make_disc_texture() {
 }
 
 Bytes make_strip_picture() {
-    Bytes strip(448 * 47, 0);
+    Bytes strip(show::strip_picture_bytes, 0);
     for (int t = 0; t < 7; ++t) draw_tile(strip, t);
     return strip;
 }
 
 Bytes make_final_picture(const std::string& font_path, std::string& error) {
-    constexpr int w = 320, h = 192;
+    constexpr int w = gfx::screen_width, h = gfx::visible_rows;
     constexpr int horizon = 128;
     FontRenderer font;
     if (FT_Init_FreeType(&font.library) != 0) {
@@ -337,7 +350,7 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
             const double dx = x - 160.0, dy = y - 72.0;
             const double a = std::atan2(dy, dx);
             const double rays = std::pow(0.5 + 0.5 * std::cos(24 * a), 4.0) * std::exp(-std::hypot(dx, dy) / 120.0);
-            double v = 10 + 40.0 * y / horizon + 38 * rays;
+            double v = 24 + 70.0 * y / horizon + 70 * rays;
             if (y >= horizon) {
                 // Floor: a grid in perspective, fading into the distance.
                 const double depth = 40.0 / (y - horizon + 4);
@@ -345,7 +358,7 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
                 const double line_x = std::abs(gx - std::round(gx));
                 const double line_z = std::abs(depth * 3 - std::round(depth * 3));
                 const double lines = std::max(smooth(0.08, 0.0, line_x / std::max(depth, 0.3)), smooth(0.12, 0.0, line_z));
-                v = 18 + 90 * lines * (1.0 - smooth(0, 12, depth)) + 22 * std::exp(-(y - horizon) / 6.0);
+                v = 30 + 160 * lines * (1.0 - smooth(0, 12, depth)) + 60 * std::exp(-(y - horizon) / 6.0);
             }
             picture.at(x, y) = v;
         }
@@ -357,13 +370,13 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
         seed = seed * 1664525u + 1013904223u;
         const int y = static_cast<int>(seed >> 8) % (horizon - 8);
         seed = seed * 1664525u + 1013904223u;
-        picture.at(x, y) = std::max(picture.at(x, y), 90.0 + static_cast<double>(seed >> 25));
+        picture.at(x, y) = std::max(picture.at(x, y), 150.0 + static_cast<double>(seed >> 25));
     }
     // Two gear wheels in the corners, dimmed so the text stays in front.
     struct Placed {
         double cx, cy, scale, turn, brightness;
     };
-    const Placed gears[] = {{18, 176, 0.62, 0.1, 0.55}, {304, 14, 0.45, 0.3, 0.5}, {268, 178, 0.3, 0.2, 0.45}};
+    const Placed gears[] = {{18, 176, 0.62, 0.1, 0.75}, {304, 14, 0.45, 0.3, 0.7}, {268, 178, 0.3, 0.2, 0.65}};
     for (const Placed& p : gears) {
         const int size = static_cast<int>(256 * p.scale) + 2;
         const std::vector<double> g = render_gear(GearShape{}, size, size / 2.0, p.brightness);

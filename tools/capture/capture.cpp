@@ -1,0 +1,174 @@
+// molvaren-tool capture: runs the whole show headless on its simulated clock
+// (headless_run.hpp) and writes one line per scene update to updates.tsv and
+// the sound to audio.wav; when asked, also every update's picture as a PGM
+// file (recorder.hpp) and the presented picture with its palette and the
+// sound as a video through ffmpeg (video.hpp).
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "capture/headless_run.hpp"
+#include "capture/recorder.hpp"
+#include "capture/video.hpp"
+#include "cli.hpp"
+#include "commands.hpp"
+#include "progress.hpp"
+#include "show/timeline.hpp"
+#include "wav.hpp"
+
+namespace tool {
+
+namespace {
+
+constexpr char command_name[] = "molvaren-tool capture";
+
+std::FILE* open_output(const std::string& path, const char* mode) {
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file == nullptr) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", command_name, path.c_str(), std::strerror(errno));
+    }
+    return file;
+}
+
+void show_position(std::int32_t position) {
+    const std::int32_t shown = std::clamp(position, 0, show::end_position);
+    char text[48];
+    std::snprintf(text, sizeof text, "position %4d of %d", shown, show::end_position);
+    show_progress(static_cast<double>(shown) / show::end_position, text);
+}
+
+}  // namespace
+
+int capture_main(int argc, char** argv) {
+    CLI::App app{"Run the whole show without a window on a simulated clock and record every scene update, the "
+                 "sound and, if asked, the pictures and a video",
+                 command_name};
+    std::string data_dir;
+    std::string out_dir;
+    bool frames = false;
+    std::string video_path;
+    app.add_option("DATA_DIR", data_dir, "the directory with the eleven data files")->required();
+    app.add_option("OUTDIR", out_dir, "where updates.tsv, audio.wav and frames/ go (made if missing)")->required();
+    app.add_flag("--frames", frames, "also write every update's shown screen as OUTDIR/frames/NNNNN.pgm");
+    app.add_option("--video", video_path,
+                   "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
+                   "FILE.webm (VP9 and Opus)");
+    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
+        return status;
+    }
+
+    Video video;
+    const bool recording = !video_path.empty();
+    if (recording && !prepare_video(video, video_path, command_name)) {
+        return 1;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(data_dir, error)) {
+        std::fprintf(stderr, "%s: %s is not a directory with the show's data files\n", command_name, data_dir.c_str());
+        return 1;
+    }
+    std::filesystem::create_directories(out_dir, error);
+    if (error) {
+        std::fprintf(stderr, "%s: cannot make the output directory %s: %s\n", command_name, out_dir.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    const std::string frames_dir = out_dir + "/frames";
+    if (frames) {
+        std::filesystem::create_directories(frames_dir, error);
+        if (error) {
+            std::fprintf(stderr, "%s: cannot make %s: %s\n", command_name, frames_dir.c_str(), error.message().c_str());
+            return 1;
+        }
+    }
+
+    const std::string updates_path = out_dir + "/updates.tsv";
+    std::FILE* updates = open_output(updates_path, "w");
+    if (updates == nullptr) {
+        return 1;
+    }
+    HeadlessRun run;
+    if (!open_wav(run.sound, out_dir + "/audio.wav", command_name)) {
+        std::fclose(updates);
+        return 1;
+    }
+    Recorder recorder;
+    start_recorder(recorder, updates, frames ? frames_dir : std::string(), command_name);
+
+    const auto wall_start = std::chrono::steady_clock::now();
+    if (!start_headless(run, data_dir, command_name) || (recording && !start_video(video, out_dir))) {
+        close_recorder(recorder);
+        std::fclose(updates);
+        close_wav(run.sound, command_name);
+        return 1;
+    }
+    const bool progress = progress_wanted();
+
+    // Before the first update the show presents a black picture, plain ramp.
+    const gfx::ScreenBuffer black{};
+    const gfx::ScreenBuffer* presented = &black;
+    int gain = show::timeline.palette_gain;
+    int offset = show::timeline.palette_offset;
+    while (next_update(run, command_name)) {
+        // Everything presented before this update's time.
+        if (recording) {
+            write_video_until(video, update_sample(run), *presented, gain, offset);
+        }
+        const Update update = draw_update(run);
+        presented = &show::shown_picture();
+        gain = update.gain;
+        offset = update.offset;
+        queue_record(recorder, update, *presented);
+        if (progress && update.index % 25 == 0) {
+            show_position(update.position);
+        }
+    }
+    bool ok = show_ended();
+    if (progress) {
+        show_position(run.position);
+        end_progress();
+    }
+    // The last picture stays on screen until the sound written so far ends.
+    if (recording) {
+        write_video_until(video, run.sound.samples, *presented, gain, offset);
+    }
+    const double wall_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+
+    ok = close_recorder(recorder) && ok;
+    const bool updates_failed = std::ferror(updates) != 0;
+    if (std::fclose(updates) != 0 || updates_failed) {
+        std::fprintf(stderr, "%s: writing %s failed\n", command_name, updates_path.c_str());
+        ok = false;
+    }
+    ok = close_wav(run.sound, command_name) && ok;
+    if (recording) {
+        if (ok) {
+            ok = finish_video(video, run.sound.path);
+        } else {
+            abandon_video(video);
+        }
+    }
+
+    timespec main_cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &main_cpu);
+    timespec process_cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process_cpu);
+    std::fprintf(stderr, "%s: %lld updates, %.1f s of show in %.2f s (processor time %.2f s, %.2f s of it on this thread)\n",
+                 command_name, static_cast<long long>(run.updates),
+                 static_cast<double>(run.sound.samples) / audio::output_rate_default, wall_seconds,
+                 static_cast<double>(process_cpu.tv_sec) + 1e-9 * static_cast<double>(process_cpu.tv_nsec),
+                 static_cast<double>(main_cpu.tv_sec) + 1e-9 * static_cast<double>(main_cpu.tv_nsec));
+    report_fill_times(run, command_name);
+    return ok ? 0 : 1;
+}
+
+}  // namespace tool

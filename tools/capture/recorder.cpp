@@ -1,0 +1,93 @@
+#include "capture/recorder.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "capture/fnv1a.hpp"
+
+namespace tool {
+
+namespace {
+
+bool write_pgm(const std::string& path, const std::array<std::uint8_t, gfx::visible_bytes>& picture,
+               const char* command) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", command, path.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fprintf(file, "P5\n%d %d\n255\n", gfx::screen_width, gfx::visible_rows);
+    bool ok = std::fwrite(picture.data(), 1, picture.size(), file) == picture.size();
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "%s: writing %s failed\n", command, path.c_str());
+    }
+    return ok;
+}
+
+void write_record(Recorder& recorder, const UpdateRecord& record) {
+    const Update& r = record.update;
+    std::fprintf(recorder.updates, "%lld\t%d\t%d\t%d\t%s\t%d\t%d\t%016llx\n", static_cast<long long>(r.index),
+                 r.position, r.frame_time, r.anim_advance, r.aux ? "aux" : "main", r.gain, r.offset,
+                 static_cast<unsigned long long>(fnv1a(record.picture.data(), record.picture.size())));
+    if (!recorder.frames_dir.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%05lld.pgm", static_cast<long long>(r.index));
+        if (!write_pgm(recorder.frames_dir + name, record.picture, recorder.command)) {
+            std::lock_guard<std::mutex> hold(recorder.lock);
+            recorder.failed = true;
+        }
+    }
+}
+
+void run_recorder(Recorder& recorder) {
+    while (true) {
+        std::unique_lock<std::mutex> hold(recorder.lock);
+        recorder.has_work.wait(hold, [&] { return recorder.recorded < recorder.queued || recorder.closing; });
+        if (recorder.recorded == recorder.queued) {
+            return;  // closing, and everything written
+        }
+        const UpdateRecord& record = recorder.slots[recorder.recorded % record_slots];
+        hold.unlock();
+        write_record(recorder, record);
+        hold.lock();
+        ++recorder.recorded;
+        recorder.has_room.notify_one();
+    }
+}
+
+}  // namespace
+
+void start_recorder(Recorder& recorder, std::FILE* updates, const std::string& frames_dir, const char* command) {
+    recorder.updates = updates;
+    recorder.frames_dir = frames_dir;
+    recorder.command = command;
+    std::fprintf(updates, "index\tposition\tframe_time\tanim_advance\tshown\tpalette_gain\tpalette_offset\thash\n");
+    recorder.worker = std::thread(run_recorder, std::ref(recorder));
+}
+
+void queue_record(Recorder& recorder, const Update& update, const gfx::ScreenBuffer& shown) {
+    std::unique_lock<std::mutex> hold(recorder.lock);
+    recorder.has_room.wait(hold, [&] { return recorder.queued - recorder.recorded < record_slots; });
+    UpdateRecord& r = recorder.slots[recorder.queued % record_slots];
+    hold.unlock();
+    r.update = update;
+    std::copy_n(shown.begin(), gfx::visible_bytes, r.picture.begin());
+    hold.lock();
+    ++recorder.queued;
+    recorder.has_work.notify_one();
+}
+
+bool close_recorder(Recorder& recorder) {
+    {
+        std::lock_guard<std::mutex> hold(recorder.lock);
+        recorder.closing = true;
+    }
+    recorder.has_work.notify_one();
+    recorder.worker.join();
+    return !recorder.failed;
+}
+
+}  // namespace tool
