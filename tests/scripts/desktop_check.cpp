@@ -5,7 +5,10 @@
 //     (silence); after each dropout the song must go on no further than the
 //     time the dropout lost;
 //   - each screenshot of the window must show the scene the song was in when
-//     it was taken: of all the capture's pictures, the one nearest to it must
+//     it was taken, give or take half a second (the picture runs ahead of the
+//     sound heard by the sound's buffers, and behind the song by up to one
+//     40 ms update), or a scene the song reached while the screenshot was
+//     being taken: of all the capture's pictures, the one nearest to it must
 //     come from that scene. Nearest in grey levels pixel by pixel, among each
 //     scene's pictures nearest in 8 x 8 blocks (the blocks find the candidates
 //     fast; the pixels tell textures such as the mosaic's dots apart).
@@ -15,8 +18,9 @@
 //   CAPTURE_DIR  the capture's updates.tsv, audio.wav and frames/ (--frames)
 //   RECORDING    what the sound server played: raw signed 16-bit
 //                little-endian mono samples at 44,100 per second
-//   SHOTS        one screenshot a line: the recording sample at which it was
-//                taken, a tab, and the path of a raw 640 x 480 RGB file
+//   SHOTS        one screenshot a line: the recording's length in samples
+//                when it was started and when it was finished, and the path
+//                of a raw 640 x 480 RGB file, separated by tabs
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -47,6 +51,9 @@ constexpr double missing_limit_seconds = 1.0;
 // The timeline's scenes by the song position where each begins. The show's
 // last update, at its end (2548), still shows the closing picture.
 constexpr std::array<int, 10> scene_starts = {0, 348, 400, 600, 800, 1200, 1400, 1600, 2000, 2400};
+// How far apart picture and sound may be: the sound's buffers on their way
+// to the recording, an update, a busy machine.
+constexpr std::int64_t picture_sound_tolerance = 22050;  // half a second
 // How many of each scene's pictures, the nearest in blocks, are compared
 // pixel by pixel.
 constexpr std::size_t candidates_per_scene = 16;
@@ -63,6 +70,12 @@ int scene_of(int position) {
         }
     }
     return scene;
+}
+
+// The scene after `scene`; -1 after the last.
+int next_scene(int scene) {
+    const auto* it = std::upper_bound(scene_starts.begin(), scene_starts.end(), scene);
+    return it == scene_starts.end() ? -1 : *it;
 }
 
 // The window: the picture's rows start below a 48-row bar, each twice, the
@@ -280,6 +293,31 @@ int position_at(const std::vector<Update>& updates, std::int64_t song_sample) {
     return position;
 }
 
+// Where in the song (seconds) the capture first shows `scene`; -1 if never.
+double scene_start_seconds(const std::vector<Update>& updates, int scene) {
+    for (const Update& u : updates) {
+        if (scene_of(u.position) == scene) {
+            return u.frame_time * 0.02;
+        }
+    }
+    return -1;
+}
+
+// How near a song time is to the edges of its scene: "2.10 s after it began,
+// 12.30 s before the next".
+std::string place_in_scene(const std::vector<Update>& updates, int scene, double song_seconds) {
+    char text[96];
+    const int next = next_scene(scene);
+    const double next_start = next < 0 ? -1 : scene_start_seconds(updates, next);
+    if (next_start < 0) {
+        std::snprintf(text, sizeof text, "%.2f s after it began", song_seconds - scene_start_seconds(updates, scene));
+    } else {
+        std::snprintf(text, sizeof text, "%.2f s after it began, %.2f s before the next",
+                      song_seconds - scene_start_seconds(updates, scene), next_start - song_seconds);
+    }
+    return text;
+}
+
 struct Nearest {
     std::size_t update;
     std::uint32_t distance;
@@ -327,9 +365,10 @@ void check_shots(const std::string& shots_path, const desktop::Alignment& alignm
     int checked = 0;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::size_t recording_index = 0;
+        std::size_t started = 0;
+        std::size_t finished = 0;
         std::string path;
-        if (!(fields >> recording_index >> path)) {
+        if (!(fields >> started >> finished >> path) || finished < started) {
             fail("cannot read the line '" + line + "' of " + shots_path);
             continue;
         }
@@ -342,12 +381,16 @@ void check_shots(const std::string& shots_path, const desktop::Alignment& alignm
             fail("the screenshot " + path + " is black");
             continue;
         }
-        const std::int64_t song_sample = desktop::song_sample_at(alignment, recording_index);
-        if (song_sample < 0) {
+        const std::int64_t song_sample = desktop::song_sample_at(alignment, started);
+        const std::int64_t song_sample_after = desktop::song_sample_at(alignment, finished);
+        if (song_sample < 0 || song_sample_after < 0) {
             fail("the screenshot " + path + " was taken while no song was heard");
             continue;
         }
         const int expected = position_at(capture.updates, song_sample);
+        const int earliest =
+            position_at(capture.updates, std::max<std::int64_t>(0, song_sample - picture_sound_tolerance));
+        const int latest = position_at(capture.updates, song_sample_after + picture_sound_tolerance);
         Nearest nearest{};
         if (!nearest_picture(capture, shot, scene_of(expected), nearest)) {
             fail("cannot compare the screenshot " + path + " with the capture's pictures");
@@ -355,15 +398,17 @@ void check_shots(const std::string& shots_path, const desktop::Alignment& alignm
         }
         const Update& shown = capture.updates[nearest.update];
         constexpr double pixels = picture_bytes;
-        std::printf("scene: at %.2f s of the song (position %d, scene from %d) the window showed the capture's "
-                    "picture of %.2f s (position %d, scene from %d), %.1f levels apart a pixel; the nearest of "
-                    "another scene %.1f\n",
-                    seconds(song_sample), expected, scene_of(expected), shown.frame_time * 0.02, shown.position,
+        std::printf("scene: at %.2f s of the song (position %d, scene from %d, %s; %.2f s to take the screenshot) "
+                    "the window showed the capture's picture of %.2f s (position %d, scene from %d), %.1f levels "
+                    "apart a pixel; the nearest of another scene %.1f\n",
+                    seconds(song_sample), expected, scene_of(expected),
+                    place_in_scene(capture.updates, scene_of(expected), seconds(song_sample)).c_str(),
+                    seconds(song_sample_after - song_sample), shown.frame_time * 0.02, shown.position,
                     scene_of(shown.position), nearest.distance / pixels, nearest.elsewhere / pixels);
-        if (scene_of(shown.position) != scene_of(expected)) {
-            fail("the screenshot " + path + " shows the scene from position " +
-                 std::to_string(scene_of(shown.position)) + ", not the scene from " +
-                 std::to_string(scene_of(expected)) + " the song was in");
+        const int shown_scene = scene_of(shown.position);
+        if (shown_scene < scene_of(earliest) || shown_scene > scene_of(latest)) {
+            fail("the screenshot " + path + " shows the scene from position " + std::to_string(shown_scene) +
+                 ", not the scene from " + std::to_string(scene_of(expected)) + " the song was in");
         }
         ++checked;
     }

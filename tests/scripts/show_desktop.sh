@@ -9,7 +9,9 @@
 #     after each dropout the song goes on no further than the time lost (one
 #     dropout is made on purpose: the show is stopped for 300 ms);
 #   - screenshots at points spread over the song show the scene the song was
-#     in when each was taken;
+#     in when each was taken; two of them, taken just after the dropout made
+#     on purpose, less than a second before and after a scene begins, show
+#     that picture and sound are still together;
 #   - the show's resident memory stays flat after its first 10 seconds.
 # What it saw (the dropouts, the memory, the processor use) goes to standard
 # output and to BUILD/show_desktop.txt. Takes about 3.5 minutes. Skipped (77)
@@ -71,14 +73,35 @@ parec_pid=$!
 
 now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 recorded_samples() { echo $(($(stat -c %s "$work/recording.raw") / 2)); }
+# How much of the song has been heard, in samples: the recording without its
+# silent samples, counted as the recording grows. The song's own silent
+# samples are few and scattered (a few thousand in 8.7 million), so this
+# leaves out the silence before the song and the dropouts' silence; it falls
+# behind by what the dropouts skipped (milliseconds each). It only schedules
+# the screenshots: the check afterwards places each one exactly.
+counted_bytes=0
+silent_samples=0
+heard_samples=0
+count_heard() {
+    local size zeros
+    size=$(($(stat -c %s "$work/recording.raw") / 2 * 2))
+    [ "$size" -gt "$counted_bytes" ] || return 0
+    zeros=$(od -An -v -td2 -w2 -j "$counted_bytes" -N $((size - counted_bytes)) "$work/recording.raw" |
+        awk '$1 == 0 { n++ } END { print n + 0 }')
+    silent_samples=$((silent_samples + zeros))
+    counted_bytes=$size
+    heard_samples=$((size / 2 - silent_samples))
+}
 
-# Screenshots at these seconds after the start, each in the middle of a
-# stretch of one scene: the blurred opening animation under the plain ramp and
-# under the contrast ramp, the zoom trail, the warp, the plasma, the strips
-# over it, the mosaic, the blurred animation, the gears, their trail, the two
-# animations, their warp, the closing picture.
-shot_seconds=(8 23 38 54 70 84 98 115 130 146 161 176 191)
-stall_at_ms=50000   # the dropout made on purpose, 4 s before a screenshot
+# Screenshots when this much of the song (milliseconds) has been heard. Most
+# are in the middle of a stretch of one scene: the blurred opening animation
+# under the plain ramp and under the contrast ramp, the zoom trail, the warp,
+# the plasma, the strips over it, the mosaic, the blurred animation, the gears,
+# their trail, the two animations, their warp, the closing picture. Two follow
+# the dropout made on purpose at 60 s of the song, on either side of the
+# plasma's start at 61.44 s, about 0.85 s from it.
+shot_ms=(7000 22000 37000 53000 60600 62300 69000 83000 97000 114000 129000 145000 160000 175000 190000)
+stall_at_ms=60000
 stall_seconds=0.3
 time_limit_ms=260000
 
@@ -103,15 +126,21 @@ while [ -n "$window" ] && kill -0 "$show_pid" 2>/dev/null; do
         [ -n "$rss" ] && [ -n "$ticks" ] && printf '%d\t%d\t%d\n' "$elapsed" "$rss" "$ticks" >>"$work/memory.tsv"
         next_sample=$((next_sample + 1000))
     fi
-    if [ "$shot" -lt ${#shot_seconds[@]} ] && [ "$elapsed" -ge $((shot_seconds[shot] * 1000)) ]; then
-        at=$(recorded_samples)
-        if import-im6.q16 -window "$window" "$work/shot$shot.png" 2>/dev/null &&
-            convert-im6.q16 "$work/shot$shot.png" -depth 8 "rgb:$work/shot$shot.rgb" 2>/dev/null; then
-            printf '%d\t%s\n' "$at" "$work/shot$shot.rgb" >>"$work/shots.tsv"
+    count_heard
+    heard_ms=$((heard_samples * 1000 / 44100))
+    if [ "$shot" -lt ${#shot_ms[@]} ] && [ "$heard_ms" -ge "${shot_ms[shot]}" ]; then
+        # The recording's length before and after the screenshot: on a busy
+        # machine taking it can take a while, and the window may show any
+        # moment in between.
+        before=$(recorded_samples)
+        if import-im6.q16 -window "$window" "$work/shot$shot.png" 2>/dev/null; then
+            after=$(recorded_samples)
+            convert-im6.q16 "$work/shot$shot.png" -depth 8 "rgb:$work/shot$shot.rgb" 2>/dev/null &&
+                printf '%d\t%d\t%s\n' "$before" "$after" "$work/shot$shot.rgb" >>"$work/shots.tsv"
         fi
         shot=$((shot + 1))
     fi
-    if [ "$stalled" = no ] && [ "$elapsed" -ge "$stall_at_ms" ]; then
+    if [ "$stalled" = no ] && [ "$heard_ms" -ge "$stall_at_ms" ]; then
         kill -STOP "$show_pid" 2>/dev/null || true
         sleep "$stall_seconds"
         kill -CONT "$show_pid" 2>/dev/null || true
@@ -125,6 +154,7 @@ while [ -n "$window" ] && kill -0 "$show_pid" 2>/dev/null; do
 done
 wait_for_exit "$show_pid" 10
 show_pid=
+[ "$stalled" = yes ] || fail "the show ended before the stop made on purpose at $((stall_at_ms / 1000)) s of the song"
 elapsed=$(($(now_ms) - start))
 [ "$exit_status" = 0 ] || fail "the show ended with status $exit_status; stderr: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "unexpected standard output: $(cat "$work/out")"
@@ -137,7 +167,8 @@ stop_desktop
 {
     echo "show_desktop: the whole show under Xvfb with its sound through PulseAudio"
     echo "run: $((elapsed / 1000)).$((elapsed % 1000 / 100)) s, status $exit_status; a ${stall_seconds} s stop made" \
-        "on purpose at $((stall_at_ms / 1000)) s"
+        "on purpose at $((stall_at_ms / 1000)) s of the song; $shot of ${#shot_ms[@]} screenshots taken;" \
+        "load average $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) processors"
 } | tee -a "$report"
 
 # The sound and the scenes.
