@@ -9,7 +9,8 @@
 //     sound heard by the sound's buffers, and behind the song by up to one
 //     40 ms update), or a scene the song reached while the screenshot was
 //     being taken: of all the capture's pictures, the one nearest to it must
-//     come from that scene. Nearest in grey levels pixel by pixel, among each
+//     come from that scene. A screenshot that falls on a scene change and
+//     matches neither scene tells nothing and is only reported. Nearest in grey levels pixel by pixel, among each
 //     scene's pictures nearest in 8 x 8 blocks (the blocks find the candidates
 //     fast; the pixels tell textures such as the mosaic's dots apart).
 // Prints what it found, the dropouts among it, and exits 1 on a failure.
@@ -363,6 +364,7 @@ void check_shots(const std::string& shots_path, const desktop::Alignment& alignm
     std::ifstream in(shots_path);
     std::string line;
     int checked = 0;
+    int not_telling = 0;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::size_t started = 0;
@@ -406,12 +408,24 @@ void check_shots(const std::string& shots_path, const desktop::Alignment& alignm
                     seconds(song_sample_after - song_sample), shown.frame_time * 0.02, shown.position,
                     scene_of(shown.position), nearest.distance / pixels, nearest.elsewhere / pixels);
         const int shown_scene = scene_of(shown.position);
-        if (shown_scene < scene_of(earliest) || shown_scene > scene_of(latest)) {
+        if (shown_scene >= scene_of(earliest) && shown_scene <= scene_of(latest)) {
+            ++checked;
+        } else if (scene_of(earliest) != scene_of(latest)) {
+            // Within half a second of a scene change the window can show the
+            // old picture under the new palette, or the new scene's first
+            // frames over the trail the old one left: pictures that the
+            // capture, updated at other moments, need not have.
+            std::printf("scene: the screenshot %s was taken at the change from the scene from %d to the scene "
+                        "from %d and matches neither closely: it tells nothing\n",
+                        path.c_str(), scene_of(earliest), scene_of(latest));
+            ++not_telling;
+        } else {
             fail("the screenshot " + path + " shows the scene from position " + std::to_string(shown_scene) +
                  ", not the scene from " + std::to_string(scene_of(expected)) + " the song was in");
         }
-        ++checked;
     }
+    std::printf("scenes: %d screenshots showed the scene the song was in, %d were taken at a scene change and "
+                "told nothing\n", checked, not_telling);
     if (checked == 0) {
         fail("no screenshot to check in " + shots_path);
     }

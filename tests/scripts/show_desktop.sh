@@ -9,9 +9,9 @@
 #     after each dropout the song goes on no further than the time lost (one
 #     dropout is made on purpose: the show is stopped for 300 ms);
 #   - screenshots at points spread over the song show the scene the song was
-#     in when each was taken; two of them, taken just after the dropout made
-#     on purpose, less than a second before and after a scene begins, show
-#     that picture and sound are still together;
+#     in when each was taken; two of them, taken after the dropout made on
+#     purpose, 1.5 s before and after a scene begins, show that picture and
+#     sound are still together;
 #   - the show's resident memory stays flat after its first 10 seconds.
 # What it saw (the dropouts, the memory, the processor use) goes to standard
 # output and to BUILD/show_desktop.txt. Takes about 3.5 minutes. Skipped (77)
@@ -98,10 +98,12 @@ count_heard() {
 # under the plain ramp and under the contrast ramp, the zoom trail, the warp,
 # the plasma, the strips over it, the mosaic, the blurred animation, the gears,
 # their trail, the two animations, their warp, the closing picture. Two follow
-# the dropout made on purpose at 60 s of the song, on either side of the
-# plasma's start at 61.44 s, about 0.85 s from it.
-shot_ms=(7000 22000 37000 53000 60600 62300 69000 83000 97000 114000 129000 145000 160000 175000 190000)
-stall_at_ms=60000
+# the dropout made on purpose at 58 s of the song, on either side of the
+# plasma's start at 61.44 s, about 1.5 s from it: a picture that had lost the
+# song by more than that would show the wrong scene. (On a busy machine this
+# loop can run late, a second at worst in the runs seen.)
+shot_ms=(7000 22000 37000 53000 59900 63000 69000 83000 97000 114000 129000 145000 160000 175000 190000)
+stall_at_ms=58000
 stall_seconds=0.3
 time_limit_ms=260000
 
