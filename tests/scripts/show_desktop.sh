@@ -110,7 +110,7 @@ time_limit_ms=260000
 start=$(now_ms)
 (cd "$work/run" && SDL_AUDIODRIVER=pulseaudio SDL12COMPAT_WINDOW_SCALING=1 exec "$show" >"$work/out" 2>"$work/err") &
 show_pid=$!
-window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Molvaren by Zon & Quendrell$' | head -1) || true
+window=$(find_show_window) || true
 [ -n "$window" ] || fail "no window appeared; stderr: $(cat "$work/err")"
 
 clock_ticks=$(getconf CLK_TCK)

@@ -90,7 +90,7 @@ run_show() {
     (cd "$work/$ramp" && SDL_AUDIODRIVER=dummy exec env "$@" "$show" >"$work/out" 2>"$work/err") &
     show_pid=$!
     local id
-    id=$(timeout 15 xdotool search --sync --onlyvisible --name '^Molvaren by Zon & Quendrell$' | head -1) || true
+    id=$(find_show_window) || true
     if [ -z "$id" ]; then
         fail "$how: no window named \"Molvaren by Zon & Quendrell\" appeared; stderr: $(cat "$work/err")"
         return

@@ -44,6 +44,23 @@ start_xvfb() {
     return 1
 }
 
+# find_show_window: prints the id of the show's visible window once it has
+# appeared, within about 15 s; fails if it does not. Each search is tried again:
+# while the media library starts it opens and closes windows of its own, and a
+# search that meets one as it closes ends with an X error (BadWindow).
+find_show_window() {
+    local i id
+    for ((i = 0; i < 75; i++)); do
+        id=$(xdotool search --onlyvisible --name '^Molvaren by Zon & Quendrell$' 2>/dev/null | head -1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
 # end_process PID: ends a process this shell started and waits for it.
 end_process() {
     kill -TERM "$1" 2>/dev/null
