@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WEB_CMAKE_FLAGS ?=
 
-.PHONY: all run test build configure deps deps-test deps-web data stills web clean
+.PHONY: all run test build build-show configure deps deps-test deps-web data stills web clean
 
 all: build
 
@@ -24,8 +24,17 @@ deps-web:
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
+# Builds run from make start a make of their own: MAKEFLAGS and MAKELEVEL are
+# cleared so that it does not print a line for every directory it enters.
+QUIET_BUILD = MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
+
+# Everything: the show, the tool, the tests and the benchmarks.
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(QUIET_BUILD)
+
+# Only what make run needs: the show and the tool.
+build-show: configure
+	@$(QUIET_BUILD) --target molvaren molvaren-tool
 
 data:
 	@if [ ! -d data ] && [ -x $(BUILD)/molvaren-tool ] && $(BUILD)/molvaren-tool 2>&1 | grep -q make-data; then \
@@ -33,19 +42,22 @@ data:
 	  $(BUILD)/molvaren-tool make-data data.tmp && mv data.tmp data; \
 	fi
 
-run: deps build data
+run: deps build-show data
 	./$(BUILD)/molvaren
 
+# The desktop test's findings (dropouts, memory, processor use) are printed
+# after the results.
 test: deps deps-test build web
 	cd $(BUILD) && MOLVAREN_WEB_TESTS=required ctest --output-on-failure -j $(JOBS)
+	@cat $(BUILD)/show_desktop.txt 2>/dev/null || true
 
-stills: build data
+stills: build-show data
 	bash docs/make-stills.sh $(BUILD) data
 
 # The page and the capture for node, built with emscripten; the page gets the
 # data set of data/ (made first if missing).
 web: deps-web configure
-	@cmake --build $(BUILD) -j $(JOBS) --target molvaren-tool
+	@$(QUIET_BUILD) --target molvaren-tool
 	@$(MAKE) --no-print-directory data
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release $(WEB_CMAKE_FLAGS) >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)

@@ -6,9 +6,12 @@
 #      dummy video and audio drivers so that no window system is timed;
 #   3. the show's peak resident memory over a whole run (dummy drivers);
 #   4. the audio fill routine's worst time for one 2,048-sample buffer over
-#      the whole song, against the 46.4 ms the buffer lasts (from the capture).
-# Figure 3 runs the show for its full length, about 3.5 minutes; pass --quick
-# to skip it.
+#      the whole song, against the 46.4 ms the buffer lasts (from the capture);
+#   5. the show's processor use over a whole run in its window on a virtual X
+#      display (Xvfb at 1920 x 1080, drawn with Mesa's software OpenGL, the
+#      dummy audio driver): user + system seconds against the run's length.
+# Figures 3 and 5 run the show for its full length, about 3.5 minutes each;
+# pass --quick to skip them.
 #
 # usage: bash docs/measure-performance.sh [BUILD_DIR [DATA_DIR]] [--quick]
 set -euo pipefail
@@ -29,6 +32,7 @@ work=$(mktemp -d)
 show_pid=
 cleanup() {
     [ -n "$show_pid" ] && kill -KILL "$show_pid" 2>/dev/null
+    [ -z "${xvfb_pid:-}" ] || kill -TERM "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -85,4 +89,21 @@ if [ "$quick" -eq 0 ]; then
     cd - >/dev/null
     sed -n -e 's/^\tMaximum resident set size (kbytes): /peak resident memory of the show (kB): /p' \
         -e 's/^\tElapsed (wall clock) time (h:mm:ss or m:ss): /length of the show run: /p' "$work/time.log"
+fi
+
+# 5: the whole show in a window under Xvfb, under /usr/bin/time.
+if [ "$quick" -eq 0 ]; then
+    source "$(dirname "$0")/../tests/scripts/lib/desktop.bash"
+    if command -v Xvfb >/dev/null && command -v xauth >/dev/null && command -v xdpyinfo >/dev/null &&
+        start_xvfb 1920x1080; then
+        cd "$work/run"
+        SDL_AUDIODRIVER=dummy /usr/bin/time -f '%U %S %e' "$build/molvaren" >/dev/null 2>"$work/window.log"
+        cd - >/dev/null
+        stop_xvfb
+        echo "load average at the end: $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) processors"
+        tail -n 1 "$work/window.log" | awk '{ printf "processor use in a window under Xvfb: %.1f s user + " \
+            "%.1f s system over %.1f s, %.2f of a core\n", $1, $2, $3, ($1 + $2) / $3 }'
+    else
+        echo "processor use in a window: skipped (needs Xvfb, xauth and xdpyinfo)"
+    fi
 fi

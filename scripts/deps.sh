@@ -7,8 +7,12 @@ set -euo pipefail
 
 run_packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libpng-dev
               libfreetype-dev fonts-dejavu-core libcli11-dev libebur128-dev)
+# The desktop tests run the show under Xvfb with Mesa's software OpenGL (as
+# a desktop draws the window) and play its sound through a private PulseAudio
+# server.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
-               xdotool imagemagick libxmp-dev libopenmpt-dev ffmpeg clang libclang-rt-14-dev)
+               xdotool imagemagick libxmp-dev libopenmpt-dev ffmpeg clang libclang-rt-14-dev
+               libgl1 libglx-mesa0 libgl1-mesa-dri pulseaudio pulseaudio-utils)
 
 # The web build's compiler, and the browser the page's test drives.
 web_packages=(emscripten)

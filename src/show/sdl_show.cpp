@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "audio/sdl_audio.hpp"
@@ -19,6 +20,7 @@
 #include "show/show.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
+#include "show/window_scale.hpp"
 
 namespace show {
 
@@ -34,6 +36,13 @@ constexpr Uint32 video_flags = SDL_HWSURFACE | SDL_DOUBLEBUF;  // windowed
 static_assert(video_flags == 0x40000001);
 constexpr char caption[] = "Molvaren by Zon & Quendrell";
 constexpr std::string_view offscreen_driver = "offscreen";  // the media library's fallback without a display
+
+// The media library's SDL 1.2 layer takes these settings from the
+// environment: vertical sync and the scale method when it starts, the window
+// scale when the window opens. A value the user has set is kept.
+constexpr char sync_to_vblank[] = "SDL12COMPAT_SYNC_TO_VBLANK";
+constexpr char scale_method[] = "SDL12COMPAT_SCALE_METHOD";
+constexpr char window_scaling[] = "SDL12COMPAT_WINDOW_SCALING";
 
 struct Driver {
     SDL_Surface* surface;
@@ -63,6 +72,31 @@ void install_stop_handlers() {
 bool stop_requested() { return stop_signal.load() != 0; }
 
 void report_sdl_failure(const char* what) { std::fprintf(stderr, "molvaren: %s: %s\n", what, SDL_GetError()); }
+
+void use_unless_set(const char* name, const char* value) { setenv(name, value, 0); }
+
+// SDL_Flip waits for the display's vertical blank, so the loop, which never
+// sleeps, runs at the display's rate instead of keeping a core busy; and a
+// scaled window keeps its pixels sharp.
+void prepare_display_settings() {
+    use_unless_set(sync_to_vblank, "1");
+    use_unless_set(scale_method, "nearest");
+}
+
+// The window opens at the largest whole scale that fits comfortably on the
+// desktop; the surface stays 640 x 480. Needs the video part started.
+void choose_window_scale() {
+    if (std::getenv(window_scaling) != nullptr) {
+        return;
+    }
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    const int scale = info != nullptr ? window_scale_for(info->current_w, info->current_h) : 1;
+    if (scale > 1) {
+        std::array<char, 16> text{};
+        std::snprintf(text.data(), text.size(), "%d", scale);
+        use_unless_set(window_scaling, text.data());
+    }
+}
 
 // Fills the show's palette with a grey ramp and makes it the surface's
 // logical and physical palette. The physical one is what reaches the window;
@@ -121,6 +155,7 @@ bool drain_events() {
 // Opens the window and readies it: caption, hidden pointer, a black surface
 // and the plain ramp. nullptr (with the reason reported) when it cannot.
 SDL_Surface* open_window() {
+    choose_window_scale();
     SDL_Surface* surface = SDL_SetVideoMode(window_width, window_height, window_depth, video_flags);
     if (surface == nullptr) {
         report_sdl_failure("cannot open the 640x480 8-bit window");
@@ -176,6 +211,8 @@ bool wait_for_song() {
 
 int run_show() {
     if (load_all_data() != 0) {
+        std::fprintf(stderr, "molvaren: make the data set with \"molvaren-tool make-data data\" (the tool is built "
+                             "beside the show; it writes all eleven files)\n");
         std::puts("Problem loading datas");
         return 1;
     }
@@ -183,6 +220,7 @@ int run_show() {
     build_tables();
 
     install_stop_handlers();
+    prepare_display_settings();
     if (SDL_Init(init_flags) != 0) {
         report_sdl_failure("cannot start the media library");
         return fail_after_start();

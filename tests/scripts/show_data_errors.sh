@@ -3,7 +3,8 @@
 # with each of the eleven files one byte shorter than its readers need in an
 # otherwise complete set.
 # Each time: exactly "Problem loading datas" on standard output, one line per
-# failed file on standard error naming it, no window, status 1.
+# failed file on standard error naming it, then one line saying how to make
+# the data set, no window, status 1.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -33,12 +34,17 @@ run_refused() {
     [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$case: stdout is not one line"
     local lines
     lines=$(wc -l <"$work/err")
-    [ "$lines" -eq $# ] || fail "$case: $lines lines on stderr, expected $#: $(cat "$work/err")"
+    [ "$lines" -eq $(($# + 1)) ] || fail "$case: $lines lines on stderr, expected $(($# + 1)): $(cat "$work/err")"
     local name
     for name in "$@"; do
-        grep -q "data/$name: " "$work/err" || fail "$case: no line names data/$name: $(cat "$work/err")"
+        head -n $# "$work/err" | grep -q "data/$name: " ||
+            fail "$case: no line names data/$name: $(cat "$work/err")"
     done
+    [ "$(tail -n 1 "$work/err")" = "$make_data_hint" ] ||
+        fail "$case: the last line on stderr does not say how to make the data set: $(tail -n 1 "$work/err")"
 }
+make_data_hint='molvaren: make the data set with "molvaren-tool make-data data" (the tool is built beside the show;'\
+' it writes all eleven files)'
 
 mkdir "$work/empty"
 run_refused "$work/empty" "no data directory" "${data_files[@]}"

@@ -5,21 +5,18 @@
 # rows at half the index, exact grey levels under the plain ramp and, in a
 # second run, under the contrast ramp the scene timeline switches to), checks
 # that other keys leave the show running, and ends it with Escape and, in the
-# second run, with a mouse click. Skipped (77) where Xvfb or its tools are
-# missing.
+# second run, with a mouse click. These two runs fix the window's scale at 1;
+# a third, on a 2560 x 1440 desktop, leaves the scale to the show, which opens
+# its window twice as large with every pixel a sharp 2 x 2 square. Skipped
+# (77) where Xvfb or its tools are missing.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 source "$source_dir/tests/scripts/lib/data_set.bash"
+source "$source_dir/tests/scripts/lib/desktop.bash"
 show="$build/molvaren"
 [ -x "$show" ] || { echo "FAIL: $show has not been built" >&2; exit 1; }
-
-for tool in Xvfb xauth xdpyinfo xwininfo xdotool import-im6.q16 convert-im6.q16; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (Debian packages xvfb xauth x11-utils xdotool imagemagick)"
-        exit 77
-    fi
-done
+need_tools Xvfb xauth xdpyinfo xwininfo xdotool import-im6.q16 convert-im6.q16
 
 # With the sanitizers built in, leave out the leak check here: the X11 and
 # D-Bus libraries the media library loads for a real window leave small
@@ -28,11 +25,10 @@ done
 export LSAN_OPTIONS="detect_leaks=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
-xvfb_pid=
 show_pid=
 cleanup() {
     [ -n "$show_pid" ] && kill -KILL "$show_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_desktop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,36 +38,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A free display of our own, with an authority cookie. -noreset keeps the
-# server as it is when a client disconnects.
-export XAUTHORITY="$work/Xauthority"
-start_xvfb() {
-    local n i cookie
-    for ((n = 117; n < 200; n++)); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-        touch "$XAUTHORITY"
-        xauth -q -f "$XAUTHORITY" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie"
-        Xvfb ":$n" -screen 0 800x600x24 -noreset -nolisten tcp -auth "$XAUTHORITY" >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        for ((i = 0; i < 100; i++)); do
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
-            fi
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -TERM "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=
-    done
-    return 1
-}
-if ! start_xvfb; then
-    echo "FAIL: could not start Xvfb on any display from :117 to :199: $(cat "$work/xvfb.log")" >&2
-    exit 1
-fi
+start_xvfb 800x600
 
 make_data_set "$work/plain"
 make_data_set "$work/contrast" contrast
@@ -95,33 +62,35 @@ expected_frame() {
         print $black for 1 .. 48;
     ' "$1" "$2"
 }
-expected_frame 1 0 >"$work/plain.rgb"
-expected_frame 16 1920 >"$work/contrast.rgb"
+expected_frame 1 0 >"$work/plain-640x480.rgb"
+expected_frame 16 1920 >"$work/contrast-640x480.rgb"
 
-# describe_difference ACTUAL EXPECTED: the first pixel where the two frames
-# differ, with both values.
+# describe_difference ACTUAL EXPECTED WIDTH: the first pixel where the two
+# frames differ, with both values.
 describe_difference() {
     local byte
     byte=$(cmp "$1" "$2" 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p')
     [ -n "$byte" ] || { echo "sizes differ: $(stat -c %s "$1") bytes"; return; }
     local pixel=$(((byte - 1) / 3))
-    local x=$((pixel % 640)) y=$((pixel / 640))
+    local x=$((pixel % $3)) y=$((pixel / $3))
     echo "first difference at window pixel ($x, $y):" \
         "actual $(od -An -tu1 -j $((pixel * 3)) -N3 "$1" | xargs)," \
         "expected $(od -An -tu1 -j $((pixel * 3)) -N3 "$2" | xargs)"
 }
 
-# run_show RAMP HOW: starts the show on the data set that ends under RAMP
-# (plain or contrast), checks the window and its picture, sends keys that
-# must be ignored, then ends the show with HOW (escape or click) and expects
-# status 0.
+# run_show RAMP HOW SIZE ENV...: starts the show with the environment changed
+# by ENV (as env(1) takes it) on the data set that ends under RAMP (plain or
+# contrast), checks that the window is SIZE (WIDTHxHEIGHT) and its picture,
+# sends keys that must be ignored, then ends the show with HOW (escape or
+# click) and expects status 0.
 run_show() {
-    local ramp=$1 how=$2
-    local expected="$work/$ramp.rgb"
-    (cd "$work/$ramp" && SDL_AUDIODRIVER=dummy exec "$show" >"$work/out" 2>"$work/err") &
+    local ramp=$1 how=$2 size=$3
+    shift 3
+    local expected="$work/$ramp-$size.rgb"
+    (cd "$work/$ramp" && SDL_AUDIODRIVER=dummy exec env "$@" "$show" >"$work/out" 2>"$work/err") &
     show_pid=$!
     local id
-    id=$(timeout 15 xdotool search --sync --onlyvisible --name '^Molvaren by Zon & Quendrell$' | head -1) || true
+    id=$(find_show_window) || true
     if [ -z "$id" ]; then
         fail "$how: no window named \"Molvaren by Zon & Quendrell\" appeared; stderr: $(cat "$work/err")"
         return
@@ -131,7 +100,7 @@ run_show() {
     [ "$name" = "Molvaren by Zon & Quendrell" ] || fail "$how: caption is \"$name\""
     local geometry
     geometry=$(xwininfo -id "$id" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
-    [ "$geometry" = "640x480" ] || fail "$how: window is $geometry, expected 640x480"
+    [ "$geometry" = "$size" ] || fail "$how: window is $geometry, expected $size"
 
     # The song reaches the final picture within a fraction of a second.
     local i matched=no
@@ -145,9 +114,10 @@ run_show() {
         sleep 0.25
     done
     if [ "$matched" = no ]; then
-        cp "$work/shot.png" "$build/show_xvfb_$ramp.png" 2>/dev/null || true
-        fail "$how: the window never showed the expected frame under the $ramp ramp;" \
-            "$(describe_difference "$work/shot.rgb" "$expected") (last screenshot: $build/show_xvfb_$ramp.png)"
+        cp "$work/shot.png" "$build/show_xvfb_$ramp-$size.png" 2>/dev/null || true
+        fail "$how: the window never showed the expected $size frame under the $ramp ramp;" \
+            "$(describe_difference "$work/shot.rgb" "$expected" "${size%x*}")" \
+            "(last screenshot: $build/show_xvfb_$ramp-$size.png)"
     fi
 
     # Other keys, key and button releases and mouse motion leave the show
@@ -166,8 +136,18 @@ run_show() {
     [ "$exit_status" = 0 ] || fail "$how: status $exit_status, expected 0; stderr: $(cat "$work/err")"
 }
 
-run_show plain escape
-run_show contrast click
+run_show plain escape 640x480 SDL12COMPAT_WINDOW_SCALING=1
+run_show contrast click 640x480 SDL12COMPAT_WINDOW_SCALING=1
+
+# On a 2560 x 1440 desktop the largest whole scale within three quarters of
+# it is 2 (1080 / 480 = 2.25): a 1280 x 960 window, each surface pixel shown
+# as a 2 x 2 square of the same grey (nearest-pixel scaling).
+stop_xvfb
+start_xvfb 2560x1440
+convert-im6.q16 -size 640x480 -depth 8 "rgb:$work/plain-640x480.rgb" -sample 200% -depth 8 \
+    "rgb:$work/plain-1280x960.rgb"
+run_show plain escape 1280x960 -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD
 
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: the window shows the frame as expected and ends on Escape and on a click"
+echo "ok: the window shows the frame as expected, at scale 1 and scaled to the desktop, and ends on Escape" \
+    "and on a click"
