@@ -38,11 +38,11 @@ std::FILE* open_output(const std::string& path, const char* mode) {
     return file;
 }
 
-void show_position(std::int32_t position) {
+void show_position(const Progress& progress, std::int32_t position) {
     const std::int32_t shown = std::clamp(position, 0, show::end_position);
     char text[48];
     std::snprintf(text, sizeof text, "position %4d of %d", shown, show::end_position);
-    show_progress(static_cast<double>(shown) / show::end_position, text);
+    show_progress(progress, static_cast<double>(shown) / show::end_position, text);
 }
 
 }  // namespace
@@ -103,15 +103,14 @@ int capture_main(int argc, char** argv) {
     Recorder recorder;
     start_recorder(recorder, updates, frames ? frames_dir : std::string(), command_name);
 
-    const auto wall_start = std::chrono::steady_clock::now();
+    const Progress progress = start_progress();
+    const auto& wall_start = progress.start;
     if (!start_headless(run, data_dir, command_name) || (recording && !start_video(video, out_dir))) {
         close_recorder(recorder);
         std::fclose(updates);
         close_wav(run.sound, command_name);
         return 1;
     }
-    const bool progress = progress_wanted();
-
     // Before the first update the show presents a black picture, plain ramp.
     const gfx::ScreenBuffer black{};
     const gfx::ScreenBuffer* presented = &black;
@@ -127,15 +126,13 @@ int capture_main(int argc, char** argv) {
         gain = update.gain;
         offset = update.offset;
         queue_record(recorder, update, *presented);
-        if (progress && update.index % 25 == 0) {
-            show_position(update.position);
+        if (update.index % 25 == 0) {
+            show_position(progress, update.position);
         }
     }
     bool ok = show_ended();
-    if (progress) {
-        show_position(run.position);
-        end_progress();
-    }
+    show_position(progress, run.position);
+    end_progress(progress);
     // The last picture stays on screen until the sound written so far ends.
     if (recording) {
         write_video_until(video, run.sound.samples, *presented, gain, offset);
