@@ -13,9 +13,14 @@ int help_main(int argc, char** argv);
 // Add a line here for each new subcommand (declared in commands.hpp).
 constexpr tool::Command commands[] = {
     {"help", "", "this list", help_main},
-    {"render-audio", "MODULE OUT.wav [--seconds N] [--ticks TICKS.tsv]",
-     "play a module through the show's player and mixer into a 44,100 Hz 16-bit mono WAV", tool::render_audio_main},
+    {"info", "MODULE...",
+     "what a module holds, how long its song plays and whether it reaches the show's end (order 25, row 48)",
+     tool::info_main},
     {"play", "MODULE", "play a module live through the audio device; Ctrl+C ends it", tool::play_main},
+    {"render-audio", "MODULE OUT.wav|- [--start ORDER] [--seconds S] [--loop N] [--gain DB] [--ticks TICKS.tsv]",
+     "play a module through the show's player and mixer into a 44,100 Hz 16-bit mono WAV file, or to standard "
+     "output",
+     tool::render_audio_main},
     {"capture", "DATA_DIR OUTDIR [--frames] [--video FILE]",
      "run the whole show without a window on a simulated clock: updates.tsv, audio.wav, frames, a video",
      tool::capture_main},
