@@ -20,7 +20,7 @@ constexpr tool::Command commands[] = {
      "play a module through the sound device with the show's player and mixer, to the song's end", tool::play_main},
     {"render-audio", "MODULE OUT.wav|- [--start ORDER] [--seconds S] [--loop N] [--gain DB] [--ticks TICKS.tsv]",
      "the same sound into a 44,100 Hz 16-bit mono WAV file, or to standard output", tool::render_audio_main},
-    {"capture", "DATA_DIR OUTDIR [--frames] [--video FILE]",
+    {"capture", "DATA_DIR OUTDIR [--frames] [--video FILE [--scale N]]",
      "run the whole show without a window on a simulated clock: updates.tsv, audio.wav, frames, a video",
      tool::capture_main},
     {"make-data", "DIR [--score FILE] [--font FONT]", "write the show's eleven data files into DIR",

@@ -58,16 +58,25 @@ int capture_main(int argc, char** argv) {
     app.add_option("DATA_DIR", data_dir, "the directory with the eleven data files")->required();
     app.add_option("OUTDIR", out_dir, "where updates.tsv, audio.wav and frames/ go (made if missing)")->required();
     app.add_flag("--frames", frames, "also write every update's shown screen as OUTDIR/frames/NNNNN.pgm");
-    app.add_option("--video", video_path,
-                   "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
-                   "FILE.webm (VP9 and Opus)");
+    int scale = 1;
+    CLI::Option* video_option =
+        app.add_option("--video", video_path,
+                       "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
+                       "FILE.webm (VP9 and Opus), 640 x 480")
+            ->type_name("FILE");
+    app.add_option("--scale", scale,
+                   "with --video: enlarge the picture N times (1 to 4), every pixel an N x N block, the 4:3 picture "
+                   "kept: 2 gives 1280 x 960, 4 gives 2560 x 1920")
+        ->type_name("N")
+        ->check(whole_number_between(1, largest_video_scale))
+        ->needs(video_option);
     if (int status = 0; !parse_arguments(app, argc, argv, status)) {
         return status;
     }
 
     Video video;
     const bool recording = !video_path.empty();
-    if (recording && !prepare_video(video, video_path, command_name)) {
+    if (recording && !prepare_video(video, video_path, scale, command_name)) {
         return 1;
     }
     std::error_code error;

@@ -81,8 +81,9 @@ bool finished_well(pid_t pid) {
 
 }  // namespace
 
-bool prepare_video(Video& video, const std::string& path, const char* command) {
+bool prepare_video(Video& video, const std::string& path, int scale, const char* command) {
     video.command = command;
+    video.scale = scale;
     const std::string extension = std::filesystem::path(path).extension().string();
     if (extension == ".mp4") {
         video.kind = VideoKind::mp4;
@@ -109,6 +110,10 @@ bool start_video(Video& video, const std::string& scratch_dir) {
     std::vector<std::string> args = {video.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "gray", "-s", size,
                                      "-r", std::to_string(video_fps), "-i", "pipe:0"};
+    if (video.scale > 1) {
+        const std::string factor = std::to_string(video.scale);
+        args.insert(args.end(), {"-vf", "scale=iw*" + factor + ":ih*" + factor + ":flags=neighbor,setsar=1"});
+    }
     if (video.kind == VideoKind::mp4) {
         args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"});
     } else {
