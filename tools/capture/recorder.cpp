@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "capture/fnv1a.hpp"
+#include "interrupt.hpp"
 
 namespace tool {
 
@@ -65,7 +66,8 @@ void start_recorder(Recorder& recorder, std::FILE* updates, const std::string& f
     recorder.frames_dir = frames_dir;
     recorder.command = command;
     std::fprintf(updates, "index\tposition\tframe_time\tanim_advance\tshown\tpalette_gain\tpalette_offset\thash\n");
-    recorder.worker = std::thread(run_recorder, std::ref(recorder));
+    // Ctrl+C goes to the thread that runs the show, which stops and cleans up.
+    without_interrupts([&] { recorder.worker = std::thread(run_recorder, std::ref(recorder)); });
 }
 
 void queue_record(Recorder& recorder, const Update& update, const gfx::ScreenBuffer& shown) {

@@ -5,6 +5,8 @@
 // pipe; the second muxes them with the sound. With a scale N above 1 ffmpeg
 // enlarges each picture N times, every pixel an N x N block, so that the
 // pixels stay sharp where a video site would blur a 640 x 480 picture.
+// ffmpeg runs in a process group of its own: Ctrl+C in the terminal reaches
+// the capture alone, which then stops ffmpeg and removes what it made.
 #include <sys/types.h>
 
 #include <array>
@@ -56,11 +58,13 @@ void write_video_frame(Video& video, const gfx::ScreenBuffer& screen, int gain, 
 void write_video_until(Video& video, std::int64_t sample, const gfx::ScreenBuffer& screen, int gain, int offset);
 
 // Ends the picture pass and adds the sound of `wav_path`. False, with the
-// reason on standard error, when either pass failed; the scratch file is
-// removed in every case.
+// reason on standard error, when either pass failed or an interruption
+// stopped it (then nothing is said, and no video is left); the scratch file
+// is removed in every case.
 bool finish_video(Video& video, const std::string& wav_path);
 
-// Stops the picture pass without a video, after a failure elsewhere.
+// Stops the picture pass without a video, after a failure or an
+// interruption elsewhere, and removes the scratch file.
 void abandon_video(Video& video);
 
 }  // namespace tool
