@@ -2,7 +2,8 @@
 # The sanitizer part of CI, run after the normal build and tests:
 #   1. the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the two-threaded programs under ThreadSanitizer: the show headless
-#      (SDL's dummy video and audio drivers) and `molvaren-tool play` with the
+#      (SDL's dummy video and audio drivers, and without a sound device, where
+#      a timer thread runs the player) and `molvaren-tool play` with the
 #      dummy audio driver, whose audio thread runs the player while the main
 #      thread reads the song position;
 #   3. the fuzz targets, built with clang and libFuzzer, each run for
@@ -72,6 +73,21 @@ if [ "$exit_status" != 1 ] || ! grep -q "no sound device to play on" "$work/play
     cat "$work/play.out" "$work/play.err" >&2
     exit 1
 fi
+# The show without a sound device plays on in silence, clocked by a timer
+# thread that runs the player instead of the device's.
+make_data_set "$work"
+(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa AUDIODEV=molvaren_no_such_device \
+    exec "$prefix-tsan/molvaren" >"$work/show.out" 2>"$work/show.err") &
+show_pid=$!
+sleep 3
+kill -INT "$show_pid"
+wait_for_exit "$show_pid" 10
+if [ "$exit_status" != 0 ] || ! grep -q "the show plays without sound" "$work/show.err"; then
+    echo "FAIL: the show without a sound device under ThreadSanitizer: status $exit_status" >&2
+    cat "$work/show.err" >&2
+    exit 1
+fi
+echo "ok: the show's timer thread ran cleanly under ThreadSanitizer" >&2
 stage_done
 
 stage "fuzz targets, $fuzz_seconds s each"
