@@ -2,7 +2,8 @@
 # The sanitizer part of CI, run after the normal build and tests:
 #   1. the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. the two-threaded programs under ThreadSanitizer: the show headless
-#      (SDL's dummy video and audio drivers) and `molvaren-tool play` with the
+#      (SDL's dummy video and audio drivers, and without a sound device, where
+#      a timer thread runs the player) and `molvaren-tool play` with the
 #      dummy audio driver, whose audio thread runs the player while the main
 #      thread reads the song position;
 #   3. the fuzz targets, built with clang and libFuzzer, each run for
@@ -45,29 +46,48 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source tests/scripts/lib/data_set.bash
 make_module "$work/song.mod"
-# With the dummy driver the device's thread runs the player; with ALSA and no
-# sound card (as on a CI machine) the timer thread that stands in for it does.
-play_under_tsan() {
-    local driver=$1
-    SDL_AUDIODRIVER=$driver "$prefix-tsan/molvaren-tool" play "$work/song.mod" >"$work/play.out" 2>"$work/play.err" &
-    local play_pid=$!
-    sleep 3
-    kill -INT "$play_pid"
-    wait_for_exit "$play_pid" 10
-    if [ "$exit_status" != 0 ]; then
-        echo "FAIL: molvaren-tool play ($driver) under ThreadSanitizer: status $exit_status" >&2
-        cat "$work/play.err" >&2
-        exit 1
-    fi
-    if ! grep -q "order  24" "$work/play.out"; then
-        echo "FAIL: molvaren-tool play ($driver) did not reach order 24; it printed:" >&2
-        cat "$work/play.out" "$work/play.err" >&2
-        exit 1
-    fi
-    echo "ok: molvaren-tool play ($driver) ran its two threads cleanly under ThreadSanitizer" >&2
-}
-play_under_tsan dummy
-play_under_tsan alsa
+# With the dummy driver the device's thread runs the player while the main
+# thread draws the position line.
+SDL_AUDIODRIVER=dummy "$prefix-tsan/molvaren-tool" play "$work/song.mod" >"$work/play.out" 2>"$work/play.err" &
+play_pid=$!
+sleep 3
+kill -INT "$play_pid"
+wait_for_exit "$play_pid" 10
+if [ "$exit_status" != 0 ]; then
+    echo "FAIL: molvaren-tool play under ThreadSanitizer: status $exit_status" >&2
+    cat "$work/play.err" >&2
+    exit 1
+fi
+if ! grep -q "order  24" "$work/play.out"; then
+    echo "FAIL: molvaren-tool play did not reach order 24; it printed:" >&2
+    cat "$work/play.out" "$work/play.err" >&2
+    exit 1
+fi
+echo "ok: molvaren-tool play ran its two threads cleanly under ThreadSanitizer" >&2
+# With ALSA and no sound card (as on a CI machine) play refuses to play in
+# silence: status 1, and the reason.
+SDL_AUDIODRIVER=alsa AUDIODEV=molvaren_no_such_device "$prefix-tsan/molvaren-tool" play "$work/song.mod" \
+    >"$work/play.out" 2>"$work/play.err" && exit_status=0 || exit_status=$?
+if [ "$exit_status" != 1 ] || ! grep -q "no sound device to play on" "$work/play.err"; then
+    echo "FAIL: molvaren-tool play without a sound device: status $exit_status, expected 1 and the reason" >&2
+    cat "$work/play.out" "$work/play.err" >&2
+    exit 1
+fi
+# The show without a sound device plays on in silence, clocked by a timer
+# thread that runs the player instead of the device's.
+make_data_set "$work"
+(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa AUDIODEV=molvaren_no_such_device \
+    exec "$prefix-tsan/molvaren" >"$work/show.out" 2>"$work/show.err") &
+show_pid=$!
+sleep 3
+kill -INT "$show_pid"
+wait_for_exit "$show_pid" 10
+if [ "$exit_status" != 0 ] || ! grep -q "the show plays without sound" "$work/show.err"; then
+    echo "FAIL: the show without a sound device under ThreadSanitizer: status $exit_status" >&2
+    cat "$work/show.err" >&2
+    exit 1
+fi
+echo "ok: the show's timer thread ran cleanly under ThreadSanitizer" >&2
 stage_done
 
 stage "fuzz targets, $fuzz_seconds s each"

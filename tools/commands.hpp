@@ -19,5 +19,6 @@ int capture_main(int argc, char** argv);       // capture/capture.cpp
 int make_data_main(int argc, char** argv);    // make_data.cpp
 int preview_main(int argc, char** argv);      // preview.cpp
 int review_main(int argc, char** argv);       // review.cpp
+int info_main(int argc, char** argv);         // info.cpp
 
 }  // namespace tool

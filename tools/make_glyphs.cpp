@@ -20,6 +20,7 @@ namespace tool {
 
 namespace {
 
+constexpr char command_name[] = "molvaren-tool make-glyphs";
 constexpr std::string_view letters = "MOLVAREN";
 static_assert(letters.size() == scenes::glyph_count);
 constexpr const char* default_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -134,23 +135,23 @@ std::string source_text(const std::array<Cell, scenes::glyph_count>& cells, cons
 }  // namespace
 
 int make_glyphs_main(int argc, char** argv) {
-    CLI::App app{"Renders the glyph strip's eight letters and writes its C++ source file.", "make-glyphs"};
+    CLI::App app{"Render the glyph strip's eight letters and write its C++ source file", command_name};
     std::string font_path = default_font;
     std::string out_path;
     app.add_option("--font", font_path, "TrueType font to render from")->capture_default_str();
     app.add_option("OUT", out_path, "C++ source file to write (src/scenes/glyph_strip.cpp)")->required();
     if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status == 0 ? 0 : 2;  // help asked for, or a usage error
+        return status;
     }
 
     Font font;
     if (FT_Init_FreeType(&font.library) != 0) {
-        std::fprintf(stderr, "make-glyphs: FreeType cannot start\n");
+        std::fprintf(stderr, "%s: FreeType cannot start\n", command_name);
         return 1;
     }
     if (FT_New_Face(font.library, font_path.c_str(), 0, &font.face) != 0) {
-        std::fprintf(stderr, "make-glyphs: %s: cannot be read as a font (install fonts-dejavu-core or pass --font)\n",
-                     font_path.c_str());
+        std::fprintf(stderr, "%s: %s: cannot be read as a font (install fonts-dejavu-core or pass --font)\n",
+                     command_name, font_path.c_str());
         return 1;
     }
 
@@ -160,8 +161,8 @@ int make_glyphs_main(int argc, char** argv) {
     for (int size = 40; size >= 8 && chosen == 0; --size) {
         bool fits = false;
         if (!render_cells(font, size, cells, fits)) {
-            std::fprintf(stderr, "make-glyphs: %s: cannot render the letters %s at %d pixels\n", font_path.c_str(),
-                         std::string(letters).c_str(), size);
+            std::fprintf(stderr, "%s: %s: cannot render the letters %s at %d pixels\n", command_name,
+                         font_path.c_str(), std::string(letters).c_str(), size);
             return 1;
         }
         if (fits) {
@@ -169,7 +170,8 @@ int make_glyphs_main(int argc, char** argv) {
         }
     }
     if (chosen == 0) {
-        std::fprintf(stderr, "make-glyphs: %s: the letters do not fit 32 x 24 pixels at any size\n", font_path.c_str());
+        std::fprintf(stderr, "%s: %s: the letters do not fit 32 x 24 pixels at any size\n", command_name,
+                     font_path.c_str());
         return 1;
     }
 
@@ -177,12 +179,12 @@ int make_glyphs_main(int argc, char** argv) {
     const std::string text = source_text(cells, font_name, chosen);
     std::FILE* out = std::fopen(out_path.c_str(), "wb");
     if (out == nullptr) {
-        std::perror(("make-glyphs: " + out_path).c_str());
+        std::perror((std::string(command_name) + ": cannot write " + out_path).c_str());
         return 1;
     }
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     if (std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "make-glyphs: %s: could not be written completely\n", out_path.c_str());
+        std::fprintf(stderr, "%s: %s: could not be written completely\n", command_name, out_path.c_str());
         return 1;
     }
     std::printf("%s: glyph strip from %s at %d pixels\n", out_path.c_str(), font_name.c_str(), chosen);

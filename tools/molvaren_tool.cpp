@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli.hpp"
 #include "commands.hpp"
-
-namespace tool {
-// Each subcommand lives in its own file in tools/.
-}  // namespace tool
 
 namespace {
 
@@ -16,13 +13,14 @@ int help_main(int argc, char** argv);
 // Add a line here for each new subcommand (declared in commands.hpp).
 constexpr tool::Command commands[] = {
     {"help", "", "this list", help_main},
-    {"glyphs", "OUT.png", "write the compiled-in glyph strip as a 256 x 24 grey PNG", tool::glyphs_main},
-    {"make-glyphs", "[--font FONT] OUT.cpp", "render the glyph strip's letters and write its source file",
-     tool::make_glyphs_main},
-    {"render-audio", "MODULE OUT.wav [--seconds N] [--ticks TICKS.tsv]",
-     "play a module through the show's player and mixer into a 44,100 Hz 16-bit mono WAV", tool::render_audio_main},
-    {"play", "MODULE", "play a module live through the audio device; Ctrl+C ends it", tool::play_main},
-    {"capture", "DATA_DIR OUTDIR [--frames] [--video FILE]",
+    {"info", "MODULE...",
+     "what a module holds, how long its song plays and whether it reaches the show's end (order 25, row 48)",
+     tool::info_main},
+    {"play", "MODULE [--start ORDER] [--seconds S] [--loop N] [--gain DB]",
+     "play a module through the sound device with the show's player and mixer, to the song's end", tool::play_main},
+    {"render-audio", "MODULE OUT.wav|- [--start ORDER] [--seconds S] [--loop N] [--gain DB] [--ticks TICKS.tsv]",
+     "the same sound into a 44,100 Hz 16-bit mono WAV file, or to standard output", tool::render_audio_main},
+    {"capture", "DATA_DIR OUTDIR [--frames] [--video FILE [--scale N]]",
      "run the whole show without a window on a simulated clock: updates.tsv, audio.wav, frames, a video",
      tool::capture_main},
     {"make-data", "DIR [--score FILE] [--font FONT]", "write the show's eleven data files into DIR",
@@ -33,10 +31,16 @@ constexpr tool::Command commands[] = {
      "sheets of presented frames per scene, and figures of the pictures and the sound, from a capture made with "
      "--frames",
      tool::review_main},
+    {"glyphs", "OUT.png", "write the compiled-in glyph strip as a 256 x 24 grey PNG", tool::glyphs_main},
+    {"make-glyphs", "[--font FONT] OUT.cpp", "render the glyph strip's letters and write its source file",
+     tool::make_glyphs_main},
 };
 
 void print_help(std::FILE* out) {
-    std::fprintf(out, "usage: molvaren-tool COMMAND [ARGS]\n\ncommands:\n");
+    std::fprintf(out,
+                 "usage: molvaren-tool COMMAND [ARGS]\n"
+                 "       molvaren-tool COMMAND --help    the command's arguments and options\n"
+                 "       molvaren-tool --version\n\ncommands:\n");
     for (const tool::Command& command : commands) {
         std::fprintf(out, "  %s %s\n      %s\n", command.name, command.usage, command.summary);
     }
@@ -50,16 +54,24 @@ int help_main(int, char**) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        print_help(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        print_help(stderr);
+        return tool::exit_usage;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        print_help(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("molvaren-tool %s\n", tool::version());
+        return 0;
     }
     for (const tool::Command& command : commands) {
         if (std::strcmp(argv[1], command.name) == 0) {
             return command.run(argc - 2, argv + 2);
         }
     }
-    std::fprintf(stderr, "molvaren-tool: unknown command '%s'\n\n", argv[1]);
-    print_help(stderr);
-    return 2;
+    std::fprintf(stderr, "molvaren-tool: unknown command '%s'\nRun 'molvaren-tool --help' to see the commands.\n",
+                 argv[1]);
+    return tool::exit_usage;
 }

@@ -1,41 +1,103 @@
-// molvaren-tool play: plays a module live through the audio device with the
-// show's player and mixer, showing order, row and time on one terminal line
-// until Ctrl+C.
+// molvaren-tool play: plays a module live through the sound device with the
+// show's player and mixer, showing order, row, time and total on one
+// terminal line, until the song ends by the rule of song.hpp (or after
+// --seconds, or on Ctrl+C).
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/output.hpp"
 #include "audio/sdl_audio.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
+#include "interrupt.hpp"
 #include "module_file.hpp"
+#include "playback.hpp"
 #include "player/player.hpp"
+#include "progress.hpp"
+#include "song.hpp"
 
 namespace tool {
 
 namespace {
 
-constexpr std::chrono::milliseconds refresh_interval{100};
+constexpr char command_name[] = "molvaren-tool play";
+constexpr std::chrono::milliseconds poll_interval{50};
+constexpr std::chrono::milliseconds terminal_refresh{100};
+constexpr std::chrono::milliseconds log_refresh{1000};  // one line a second when not on a terminal
+// After the last sample has been handed over, the device still plays what
+// it holds: about two buffers.
+constexpr std::chrono::milliseconds drain_time{150};
+constexpr std::int32_t not_started = std::numeric_limits<std::int32_t>::min();
 
-std::atomic<bool> stop_requested{false};
+// The playing song. The plain fields belong to the audio thread once
+// playback starts; the atomics are what the main thread reads.
+struct Playing {
+    std::int64_t total_samples = 0;   // the length to play
+    Gain gain;
+    std::int64_t ticks = 0;           // ticks run so far
+    std::int64_t filled = 0;          // samples handed to the device so far
+    std::int64_t clipped_count = 0;
+    std::atomic<std::int32_t> position{not_started};  // of the latest tick within the length
+    std::atomic<std::int64_t> played{0};              // samples of the length handed over
+    std::atomic<std::int64_t> clipped{0};
+};
 
-void request_stop(int) { stop_requested.store(true); }
+Playing playing;
+
+// After each tick: its position is shown if the tick begins within the length.
+void on_tick() {
+    if (playing.ticks * audio::tick_samples < playing.total_samples) {
+        playing.position.store(player::pt_position(), std::memory_order_release);
+    }
+    ++playing.ticks;
+}
+
+// Each buffer: the gain within the length, silence past it.
+void on_buffer(std::span<std::int16_t> buffer) {
+    const std::int64_t room = std::clamp<std::int64_t>(playing.total_samples - playing.filled, 0,
+                                                       static_cast<std::int64_t>(buffer.size()));
+    const auto keep = static_cast<std::size_t>(room);
+    playing.clipped_count += apply_gain(playing.gain, buffer.first(keep));
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(keep), buffer.end(), std::int16_t{0});
+    playing.filled += static_cast<std::int64_t>(buffer.size());
+    playing.clipped.store(playing.clipped_count, std::memory_order_release);
+    playing.played.store(std::min(playing.filled, playing.total_samples), std::memory_order_release);
+}
+
+std::string position_line(std::int32_t position, std::int64_t played) {
+    const std::string time = clock_text(static_cast<double>(played) / audio::output_rate_default, 1) + " / " +
+                             clock_text(static_cast<double>(playing.total_samples) / audio::output_rate_default, 1);
+    char text[96];
+    if (position == not_started) {
+        std::snprintf(text, sizeof text, "starting             %s", time.c_str());
+    } else {
+        const std::int32_t order = (position < 0 ? position - 99 : position) / 100;
+        std::snprintf(text, sizeof text, "order %3d  row %2d   %s", order, position - order * 100, time.c_str());
+    }
+    return text;
+}
 
 }  // namespace
 
 int play_main(int argc, char** argv) {
-    CLI::App app{"Play a module through the audio device with the show's player and mixer; Ctrl+C ends it",
-                 "molvaren-tool play"};
+    CLI::App app{"Play a module through the sound device with the show's player and mixer. It ends with the song "
+                 "(where it first comes back to an order entry it has played, or where F00 stalls it), after "
+                 "--seconds, or on Ctrl+C.",
+                 command_name};
     std::string module_path;
+    PlaybackOptions options;
     app.add_option("MODULE", module_path, "the module to play")->required();
+    add_playback_options(app, options);
     if (int status = 0; !parse_arguments(app, argc, argv, status)) {
         return status;
     }
@@ -43,34 +105,65 @@ int play_main(int argc, char** argv) {
     // The image stays allocated until the end: the voices play out of it.
     std::vector<std::uint8_t> image;
     if (!read_module("play", module_path, image)) {
-        return 1;
+        return exit_failure;
     }
-    if (!audio::sdl_audio_start_library()) {
-        return 1;
+    const SongWatch song = walk_song(image, options.start, options.loops, false);
+    if (!check_playback(app, options, song)) {
+        return exit_usage;
     }
-    audio::pt_init();  // without a device it says so and plays on in silence
-    player::pt_load(image.data());
-    std::signal(SIGINT, request_stop);
-    std::signal(SIGTERM, request_stop);
+    if (!audio::sdl_audio_start_library(command_name)) {
+        return exit_failure;
+    }
+    load_song(image.data(), options.start);
+    if (audio::sdl_audio_open(audio::output_rate_default) == 0) {
+        std::fprintf(stderr,
+                     "%s: no sound device to play on (%s); to hear the song, write it to a file with "
+                     "molvaren-tool render-audio %s OUT.wav\n",
+                     command_name, audio::sdl_audio_error(), module_path.c_str());
+        audio::sdl_audio_stop_library();
+        return exit_failure;
+    }
+    playing.total_samples = playback_samples(options, song);
+    playing.gain = make_gain(options.gain_db);
+    audio::output.tick_observer = on_tick;
+    audio::sdl_audio_set_buffer_observer(on_buffer);
+    catch_interrupts();
     audio::pt_start(player::ticks_per_second);
 
-    const auto start = std::chrono::steady_clock::now();
     const bool terminal = isatty(STDOUT_FILENO) != 0;
-    while (!stop_requested.load()) {
-        // order x 100 + row; a jump shows order -1, row 63 (-37) for a moment.
-        const std::int32_t position = player::pt_position();
-        const std::int32_t order = (position < 0 ? position - 99 : position) / 100;
-        const std::int32_t row = position - order * 100;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const int minutes = static_cast<int>(seconds) / 60;
-        std::printf("%sorder %3d  row %2d  %3d:%04.1f%s", terminal ? "\r" : "", order, row,
-                    minutes, seconds - 60.0 * minutes, terminal ? "   " : "\n");
-        std::fflush(stdout);
-        std::this_thread::sleep_for(terminal ? refresh_interval : std::chrono::milliseconds(1000));
+    const auto refresh = terminal ? terminal_refresh : log_refresh;
+    auto next_line = std::chrono::steady_clock::now();
+    bool finished = false;
+    while (!interrupted() && !finished) {
+        const std::int64_t played = playing.played.load(std::memory_order_acquire);
+        finished = played >= playing.total_samples;
+        if (finished || std::chrono::steady_clock::now() >= next_line) {
+            const std::string line = position_line(playing.position.load(std::memory_order_acquire), played);
+            std::printf(terminal ? "\r%s\033[K" : "%s\n", line.c_str());
+            std::fflush(stdout);
+            next_line += refresh;
+        }
+        if (!finished) {
+            std::this_thread::sleep_for(poll_interval);
+        }
     }
+    if (finished) {
+        std::this_thread::sleep_for(drain_time);
+    }
+    const std::int64_t played = playing.played.load(std::memory_order_acquire);
     audio::sdl_audio_stop_library();
     if (terminal) {
         std::printf("\n");
+    }
+    if (finished) {
+        std::printf("%s\n", playback_summary(options, song, played).c_str());
+    } else {
+        std::printf("stopped at %s; the song %s\n",
+                    clock_text(static_cast<double>(played) / audio::output_rate_default, 2).c_str(),
+                    ending_text(song).c_str());
+    }
+    if (const std::string text = gain_summary(options, playing.clipped.load(), played); !text.empty()) {
+        std::printf("%s\n", text.c_str());
     }
     return 0;
 }

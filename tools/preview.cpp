@@ -24,8 +24,10 @@
 #include "content/content.hpp"
 #include "player/player.hpp"
 #include "scenes/animation.hpp"
-#include "show/timeline.hpp"
 #include "png_file.hpp"
+#include "progress.hpp"
+#include "show/timeline.hpp"
+#include "song.hpp"
 
 namespace tool {
 
@@ -102,16 +104,15 @@ Picture scaled(const content::Bytes& grey, int width, int height, int factor) {
 }
 
 // Plays the module through the show's loader, player, mixer and fill routine
-// until the show's last position.
-std::vector<std::int16_t> render_song(content::Bytes image) {
+// for `ticks` ticks.
+std::vector<std::int16_t> render_song(content::Bytes image, std::int64_t ticks) {
     image.push_back(0);  // the player may read one byte past a sample that loops to its end
-    audio::load_for_mixing(image.data());
-    std::vector<std::int16_t> sound;
+    load_song(image.data(), 0);
+    std::vector<std::int16_t> sound(static_cast<std::size_t>(ticks * audio::tick_samples));
     std::array<std::int16_t, audio::buffer_samples> buffer{};
-    constexpr std::size_t longest = static_cast<std::size_t>(audio::output_rate_default) * 300;
-    while (player::pt_position() < show::end_position && sound.size() < longest) {
+    for (std::size_t done = 0; done < sound.size(); done += buffer.size()) {
         audio::fill_buffer(buffer);
-        sound.insert(sound.end(), buffer.begin(), buffer.end());
+        std::copy_n(buffer.begin(), std::min(buffer.size(), sound.size() - done), sound.begin() + static_cast<std::ptrdiff_t>(done));
     }
     return sound;
 }
@@ -196,35 +197,55 @@ int preview_main(int argc, char** argv) {
         return status;
     }
     const std::filesystem::path dir(directory), out(out_directory);
+
+    // Everything is read and checked before anything is written.
+    std::array<content::Bytes, show::animation_count> animations;
+    for (std::size_t number = 0; number < animations.size(); ++number) {
+        if (!read_file(dir / show::animation_files[number],
+                       static_cast<std::size_t>(scenes::frame_count[number]) * show::animation_frame_bytes,
+                       animations[number])) {
+            return 1;
+        }
+    }
+    content::Bytes disc, strip, title, module;
+    if (!read_file(dir / show::disc_texture_file, show::disc_texture_bytes, disc) ||
+        !read_file(dir / show::strip_picture_file, show::strip_picture_bytes, strip) ||
+        !read_file(dir / show::final_picture_file, show::final_picture_bytes, title) ||
+        !read_file(dir / show::module_file, 0, module)) {
+        return 1;
+    }
+    std::string reason;
+    if (!player::check_module(module, reason)) {
+        std::fprintf(stderr, "molvaren-tool preview: %s: %s\n", (dir / show::module_file).c_str(), reason.c_str());
+        return 1;
+    }
+
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (ec) {
         std::fprintf(stderr, "molvaren-tool preview: cannot create %s: %s\n", out_directory.c_str(), ec.message().c_str());
         return 1;
     }
-    content::Bytes bytes;
-    for (int number = 0; number < 7; ++number) {
-        const int frames = scenes::frame_count[static_cast<std::size_t>(number)];
-        const char* file = show::animation_files[static_cast<std::size_t>(number)];
-        if (!read_file(dir / file, static_cast<std::size_t>(frames) * show::animation_frame_bytes, bytes) ||
-            !write_png(out / ("animation" + std::to_string(number) + "_" +
-                              std::filesystem::path(file).stem().string() + ".png"),
-                       contact_sheet(bytes, frames))) {
+    for (std::size_t number = 0; number < animations.size(); ++number) {
+        const std::string stem = std::filesystem::path(show::animation_files[number]).stem().string();
+        if (!write_png(out / ("animation" + std::to_string(number) + "_" + stem + ".png"),
+                       contact_sheet(animations[number], scenes::frame_count[number]))) {
             return 1;
         }
     }
-    if (!read_file(dir / "ratas.raw", 65536, bytes) || !write_png(out / "ratas.png", scaled(bytes, 256, 256, 1))) return 1;
-    if (!read_file(dir / "kooste.raw", 21056, bytes) || !write_png(out / "kooste.png", scaled(bytes, 448, 47, 2))) return 1;
-    if (!read_file(dir / "molvaren.raw", 61440, bytes) || !write_png(out / "molvaren.png", scaled(bytes, 320, 192, 2))) {
+    if (!write_png(out / "ratas.png", scaled(disc, 256, 256, 1)) ||
+        !write_png(out / "kooste.png", scaled(strip, 448, 47, 2)) ||
+        !write_png(out / "molvaren.png", scaled(title, 320, 192, 2))) {
         return 1;
     }
-    if (!read_file(dir / "tehas2.mod", 0, bytes)) return 1;
-    std::string reason;
-    if (!player::check_module(bytes, reason)) {
-        std::fprintf(stderr, "molvaren-tool preview: %s: %s\n", (dir / "tehas2.mod").c_str(), reason.c_str());
-        return 1;
-    }
-    const std::vector<std::int16_t> sound = render_song(bytes);
+
+    // The music up to the show's end, or, when the song never gets there, up
+    // to the song's own end.
+    content::Bytes checked = module;
+    checked.push_back(0);
+    const SongWatch song = walk_song(checked, 0, 0, true);
+    const bool reaches_end = song.show_end_tick >= 0;
+    const std::vector<std::int16_t> sound = render_song(module, reaches_end ? song.show_end_tick : song.end_tick);
     double sum = 0;
     std::size_t full = 0;
     for (std::int16_t s : sound) {
@@ -232,9 +253,18 @@ int preview_main(int argc, char** argv) {
         full += (s == 32767 || s == -32768) ? 1 : 0;
     }
     const double rms = std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, sound.size())));
-    std::printf("music: %.1f s to position %d, loudness %.1f dBFS (RMS), %.3f %% of samples at full scale\n",
-                static_cast<double>(sound.size()) / audio::output_rate_default, show::end_position,
-                20 * std::log10(rms / 32768.0 + 1e-12), 100.0 * static_cast<double>(full) / static_cast<double>(std::max<std::size_t>(1, sound.size())));
+    const std::string length = clock_text(static_cast<double>(sound.size()) / audio::output_rate_default, 2);
+    if (reaches_end) {
+        std::printf("music: %s to position %d,", length.c_str(), show::end_position);
+    } else {
+        std::printf("music: %s, the whole song: it %s and never reaches position %d (it gets as far as %d),",
+                    length.c_str(), ending_text(song).c_str(), show::end_position, song.furthest_position);
+        std::fprintf(stderr, "molvaren-tool preview: warning: the song never reaches position %d, where the show ends "
+                             "(molvaren-tool info tells more)\n",
+                     show::end_position);
+    }
+    std::printf(" loudness %.1f dBFS (RMS), %.3f %% of samples at full scale\n", 20 * std::log10(rms / 32768.0 + 1e-12),
+                100.0 * static_cast<double>(full) / static_cast<double>(std::max<std::size_t>(1, sound.size())));
     return write_png(out / "music.png", sound_picture(sound)) ? 0 : 1;
 }
 

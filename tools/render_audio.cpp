@@ -1,6 +1,9 @@
 // molvaren-tool render-audio: plays a module through the show's own loader,
 // player, mixer and fill routine (2,048-sample buffers, 50 ticks a second)
-// and writes the sound as a 44,100 Hz 16-bit mono WAV file.
+// and writes the sound as a 44,100 Hz 16-bit mono WAV file, or to standard
+// output. The length follows the song-end rule of song.hpp, or --seconds.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -11,14 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "audio/mixer.hpp"
 #include "audio/output.hpp"
-#include "audio/voices.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
+#include "interrupt.hpp"
 #include "module_file.hpp"
+#include "playback.hpp"
 #include "player/player.hpp"
 #include "progress.hpp"
+#include "song.hpp"
 #include "wav.hpp"
 
 namespace tool {
@@ -26,120 +30,140 @@ namespace tool {
 namespace {
 
 constexpr char command_name[] = "molvaren-tool render-audio";
-constexpr double longest_render_seconds = 600.0;  // a song that never comes back stops here
+constexpr int buffers_per_progress = 20;
 
-// What the tick observer sees of the song while a buffer is being filled.
-struct RenderWatch {
-    std::int64_t ticks = 0;                // ticks run so far
-    std::int64_t return_tick = -1;         // first tick that began an order entry played before
-    std::uint32_t entries_started = 0;     // the player's count at the previous tick
-    std::array<bool, 256> played{};        // order entries begun so far
-    std::vector<std::int32_t> positions;   // pt_position after each tick
-};
+// The song position after each tick, for --ticks.
+std::vector<std::int32_t> tick_positions;
 
-RenderWatch watch;
+void log_tick() { tick_positions.push_back(player::pt_position()); }
 
-void observe_tick() {
-    if (player::state.entries_started != watch.entries_started) {
-        watch.entries_started = player::state.entries_started;
-        const std::uint32_t order = player::state.started_order;
-        if (order < watch.played.size()) {
-            if (watch.played[order] && watch.return_tick < 0) {
-                watch.return_tick = watch.ticks;
-            }
-            watch.played[order] = true;
-        }
-    }
-    watch.positions.push_back(player::pt_position());
-    ++watch.ticks;
+std::string wav_limit_text() {
+    return "a WAV file holds at most " + std::to_string(wav_max_samples) + " samples, " +
+           clock_text(static_cast<double>(wav_max_samples / audio::output_rate_default), 0) + " of this sound";
 }
 
-void show_seconds(double seconds, double total, bool known_total) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%6.1f s%s", seconds, known_total ? "" : " (until the song repeats)");
-    show_progress(seconds / total, text);
+void show_written(const Progress& progress, std::int64_t written, std::int64_t total) {
+    const std::string text = clock_text(static_cast<double>(written) / audio::output_rate_default, 0) + " of " +
+                             clock_text(static_cast<double>(total) / audio::output_rate_default, 0);
+    show_progress(progress, static_cast<double>(written) / static_cast<double>(total > 0 ? total : 1), text.c_str());
+}
+
+bool write_ticks(const std::string& path, std::int64_t samples) {
+    std::FILE* ticks = std::fopen(path.c_str(), "w");
+    if (ticks == nullptr) {
+        std::perror((std::string(command_name) + ": cannot write " + path).c_str());
+        return false;
+    }
+    // The ticks whose first sample lies in the written sound.
+    const std::int64_t count = std::min<std::int64_t>(static_cast<std::int64_t>(tick_positions.size()),
+                                                      (samples + audio::tick_samples - 1) / audio::tick_samples);
+    for (std::int64_t k = 0; k < count; ++k) {
+        std::fprintf(ticks, "%lld\t%d\n", static_cast<long long>(k), tick_positions[static_cast<std::size_t>(k)]);
+    }
+    const bool failed = std::ferror(ticks) != 0;
+    if (std::fclose(ticks) != 0 || failed) {
+        std::fprintf(stderr, "%s: writing %s failed\n", command_name, path.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int render_audio_main(int argc, char** argv) {
-    CLI::App app{"Render a module through the show's player and mixer to a 44,100 Hz 16-bit mono WAV file",
+    CLI::App app{"Render a module through the show's player and mixer to a 44,100 Hz 16-bit mono WAV file. Without "
+                 "--seconds the sound ends with the song: where it first comes back to an order entry it has played, "
+                 "or where F00 stalls it.",
                  command_name};
     std::string module_path;
     std::string wav_path;
     std::string ticks_path;
-    double seconds = 0.0;
+    PlaybackOptions options;
     app.add_option("MODULE", module_path, "the module to play")->required();
-    app.add_option("OUT.wav", wav_path, "the WAV file to write")->required();
-    app.add_option("--seconds", seconds,
-                   "length of sound to write (default: until the song first returns to an order entry it has "
-                   "played, at most 10 minutes)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--ticks", ticks_path, "write one line per tick: tick number, tab, song position");
+    app.add_option("OUT", wav_path, "the WAV file to write, or - for standard output")->required();
+    add_playback_options(app, options);
+    app.add_option("--ticks", ticks_path, "also write one line per tick: tick number, tab, song position")
+        ->type_name("TICKS.tsv");
     if (int status = 0; !parse_arguments(app, argc, argv, status)) {
         return status;
+    }
+    if (wav_path == "-" && isatty(STDOUT_FILENO) != 0) {
+        return usage_error(app, "OUT is - but standard output is a terminal; redirect it to a file or a pipe");
+    }
+    if (options.seconds * audio::output_rate_default > static_cast<double>(wav_max_samples)) {
+        return usage_error(app, "--seconds " + CLI::detail::to_string(options.seconds) + " is too long: " +
+                                    wav_limit_text());
     }
 
     std::vector<std::uint8_t> image;
     if (!read_module("render-audio", module_path, image)) {
-        return 1;
+        return exit_failure;
+    }
+    const SongWatch song = walk_song(image, options.start, options.loops, false);
+    if (!check_playback(app, options, song)) {
+        return exit_usage;
+    }
+    const std::int64_t samples = playback_samples(options, song);
+    if (samples > wav_max_samples) {
+        return usage_error(app, "the song with " + std::to_string(options.loops) + " repeats lasts " +
+                                    clock_text(static_cast<double>(samples) / audio::output_rate_default, 0) +
+                                    ", too long: " + wav_limit_text());
     }
     WavFile wav;
-    if (!open_wav(wav, wav_path, command_name)) {
-        return 1;
+    if (!open_wav(wav, wav_path, command_name, samples)) {
+        return exit_failure;
     }
 
-    audio::load_for_mixing(image.data());
-    audio::output.tick_observer = observe_tick;
-    watch = {};
-
-    const bool fixed_length = seconds > 0.0;
-    const double limit_seconds = fixed_length ? seconds : longest_render_seconds;
-    const auto limit = static_cast<std::int64_t>(limit_seconds * audio::output_rate_default);
-    const bool progress = progress_wanted();
+    load_song(image.data(), options.start);
+    tick_positions.clear();
+    if (!ticks_path.empty()) {
+        audio::output.tick_observer = log_tick;
+    }
+    const Gain gain = make_gain(options.gain_db);
+    std::int64_t clipped = 0;
+    catch_interrupts();
+    const Progress progress = start_progress();
 
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     std::int64_t written = 0;
-    while (written < limit) {
+    for (std::int64_t filled = 0; written < samples && !interrupted(); ++filled) {
         audio::fill_buffer(buffer);
-        std::int64_t keep = std::min<std::int64_t>(audio::buffer_samples, limit - written);
-        if (!fixed_length && watch.return_tick >= 0) {
-            // Tick k starts at sample k x 882: end the sound where the song came back.
-            keep = std::min(keep, watch.return_tick * audio::tick_samples - written);
-        }
-        write_wav(wav, std::span<const std::int16_t>(buffer).first(static_cast<std::size_t>(keep)));
-        written += keep;
-        if (progress && (written / audio::buffer_samples) % 20 == 0) {
-            show_seconds(static_cast<double>(written) / audio::output_rate_default, limit_seconds, fixed_length);
-        }
-        if (!fixed_length && watch.return_tick >= 0) {
-            break;
+        const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(audio::buffer_samples, samples - written));
+        const std::span<std::int16_t> kept = std::span<std::int16_t>(buffer).first(keep);
+        clipped += apply_gain(gain, kept);
+        write_wav(wav, kept);
+        written += static_cast<std::int64_t>(keep);
+        if (filled % buffers_per_progress == 0) {
+            show_written(progress, written, samples);
         }
     }
-    if (progress) {
-        show_seconds(static_cast<double>(written) / audio::output_rate_default, limit_seconds, fixed_length);
-        end_progress();
+    if (interrupted()) {
+        end_progress(progress);
+        const std::string at = clock_text(static_cast<double>(written) / audio::output_rate_default, 2);
+        if (wav_path == "-") {
+            discard_wav(wav);
+            std::fprintf(stderr, "%s: interrupted after %s of sound; the WAV on standard output is cut short\n",
+                         command_name, at.c_str());
+        } else if (discard_wav(wav)) {
+            std::fprintf(stderr, "%s: interrupted after %s of sound; removed the unfinished %s\n", command_name,
+                         at.c_str(), wav_path.c_str());
+        } else {
+            std::fprintf(stderr, "%s: interrupted after %s of sound; could not remove the unfinished %s\n",
+                         command_name, at.c_str(), wav_path.c_str());
+        }
+        return exit_interrupted;
     }
+    show_written(progress, written, samples);
+    end_progress(progress);
     if (!close_wav(wav, command_name)) {
-        return 1;
+        return exit_failure;
     }
-
-    if (!ticks_path.empty()) {
-        std::FILE* ticks = std::fopen(ticks_path.c_str(), "w");
-        if (ticks == nullptr) {
-            std::perror(("molvaren-tool render-audio: cannot write " + ticks_path).c_str());
-            return 1;
-        }
-        // The ticks whose first sample lies in the written sound.
-        const std::int64_t tick_count =
-            std::min<std::int64_t>(static_cast<std::int64_t>(watch.positions.size()), (written + audio::tick_samples - 1) / audio::tick_samples);
-        for (std::int64_t k = 0; k < tick_count; ++k) {
-            std::fprintf(ticks, "%lld\t%d\n", static_cast<long long>(k), watch.positions[static_cast<std::size_t>(k)]);
-        }
-        if (std::fclose(ticks) != 0) {
-            std::fprintf(stderr, "molvaren-tool render-audio: writing %s failed\n", ticks_path.c_str());
-            return 1;
-        }
+    if (!ticks_path.empty() && !write_ticks(ticks_path, written)) {
+        return exit_failure;
+    }
+    std::fprintf(stderr, "%s: %s\n", command_name, playback_summary(options, song, samples).c_str());
+    if (const std::string text = gain_summary(options, clipped, samples); !text.empty()) {
+        std::fprintf(stderr, "%s: %s\n", command_name, text.c_str());
     }
     return 0;
 }

@@ -39,15 +39,17 @@ std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t samples) {
     return h;
 }
 
-bool open_wav(WavFile& wav, const std::string& path, const char* command) {
+bool open_wav(WavFile& wav, const std::string& path, const char* command, std::int64_t samples) {
     wav = {};
     wav.path = path;
-    wav.file = std::fopen(path.c_str(), "wb");
+    wav.announced = samples;
+    wav.file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
     if (wav.file == nullptr) {
         std::fprintf(stderr, "%s: cannot write %s: %s\n", command, path.c_str(), std::strerror(errno));
         return false;
     }
-    wav.failed = std::fwrite(wav_header(0).data(), 1, wav_header_bytes, wav.file) != wav_header_bytes;
+    const auto header = wav_header(static_cast<std::uint32_t>(std::clamp<std::int64_t>(samples, 0, wav_max_samples)));
+    wav.failed = std::fwrite(header.data(), 1, wav_header_bytes, wav.file) != wav_header_bytes;
     return true;
 }
 
@@ -66,15 +68,30 @@ void write_wav(WavFile& wav, std::span<const std::int16_t> samples) {
 }
 
 bool close_wav(WavFile& wav, const char* command) {
-    const auto header = wav_header(static_cast<std::uint32_t>(wav.samples));
-    bool ok = !wav.failed && std::fseek(wav.file, 0, SEEK_SET) == 0 &&
-              std::fwrite(header.data(), 1, wav_header_bytes, wav.file) == wav_header_bytes;
-    ok = std::fclose(wav.file) == 0 && ok;
+    bool ok = !wav.failed;
+    if (wav.announced < 0) {
+        const auto header = wav_header(static_cast<std::uint32_t>(std::min(wav.samples, wav_max_samples)));
+        ok = ok && wav.samples <= wav_max_samples && std::fseek(wav.file, 0, SEEK_SET) == 0 &&
+             std::fwrite(header.data(), 1, wav_header_bytes, wav.file) == wav_header_bytes;
+    } else {
+        ok = ok && wav.samples == wav.announced;
+    }
+    ok = (wav.file == stdout ? std::fflush(wav.file) : std::fclose(wav.file)) == 0 && ok;
     wav.file = nullptr;
     if (!ok) {
-        std::fprintf(stderr, "%s: writing %s failed\n", command, wav.path.c_str());
+        std::fprintf(stderr, "%s: writing %s failed\n", command, wav.path == "-" ? "standard output" : wav.path.c_str());
     }
     return ok;
+}
+
+bool discard_wav(WavFile& wav) {
+    if (wav.file == nullptr || wav.file == stdout) {
+        wav.file = nullptr;
+        return false;
+    }
+    std::fclose(wav.file);
+    wav.file = nullptr;
+    return std::remove(wav.path.c_str()) == 0;
 }
 
 }  // namespace tool

@@ -34,6 +34,7 @@ struct SdlAudio {
     // complete when the first callback runs.
     std::atomic<bool> started{false};
     std::array<std::int16_t, buffer_samples> discarded{};
+    void (*buffer_observer)(std::span<std::int16_t>) = nullptr;
 };
 
 SdlAudio sdl_audio;
@@ -61,7 +62,11 @@ void sdl_audio_callback(void*, std::uint8_t* stream, int len) {
         std::memset(stream, 0, static_cast<std::size_t>(len));  // silence until playback starts
         return;
     }
-    fill_buffer(std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len / 2)));
+    const std::span<std::int16_t> buffer(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(len / 2));
+    fill_buffer(buffer);
+    if (sdl_audio.buffer_observer != nullptr) {
+        sdl_audio.buffer_observer(buffer);
+    }
 }
 
 int sdl_audio_open(int rate) {
@@ -117,12 +122,18 @@ void pt_stop() {
     }
 }
 
-bool sdl_audio_start_library() {
+bool sdl_audio_start_library(const char* who) {
     if (SDL_Init(SDL_INIT_AUDIO) < 0) {
-        std::fprintf(stderr, "cannot start the media library's audio: %s\n", SDL_GetError());
+        std::fprintf(stderr, "%s: cannot start the media library's audio: %s\n", who, SDL_GetError());
         return false;
     }
     return true;
+}
+
+const char* sdl_audio_error() { return SDL_GetError(); }
+
+void sdl_audio_set_buffer_observer(void (*observer)(std::span<std::int16_t> buffer)) {
+    sdl_audio.buffer_observer = observer;
 }
 
 void sdl_audio_stop_library() {

@@ -4,6 +4,7 @@
 // and clocks the player from the device's fill callback. The only audio file
 // that includes an SDL header.
 #include <cstdint>
+#include <span>
 
 namespace audio {
 
@@ -32,8 +33,20 @@ void sdl_audio_callback(void* userdata, std::uint8_t* stream, int len);
 
 // For programs that play sound but show no window: initialise and shut down
 // only the media library's audio part. sdl_audio_start_library returns false
-// (with the reason on standard error) when the library cannot start.
-bool sdl_audio_start_library();
+// when the library cannot start, with "WHO: cannot start ..." and the reason
+// on standard error.
+bool sdl_audio_start_library(const char* who);
 void sdl_audio_stop_library();
+
+// The media library's text for its last failure (e.g. why the device did not
+// open).
+const char* sdl_audio_error();
+
+// A routine the device callback hands each buffer the fill routine has made,
+// on the audio thread, before the device takes it; it may change the
+// samples. Set it before pt_start; the show leaves it empty. A program that
+// plays a song (molvaren-tool play) applies its gain and silences what lies
+// past the song's end with it.
+void sdl_audio_set_buffer_observer(void (*observer)(std::span<std::int16_t> buffer));
 
 }  // namespace audio

@@ -296,7 +296,8 @@ TEST_F(ShortShow, TheSameDataGiveTheSameBytes) {
 // What ffprobe says about a file's streams, one "key=value" per line.
 std::string probe(const fs::path& file, const fs::path& scratch) {
     const fs::path out = scratch / "probe.txt";
-    run("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,avg_frame_rate,sample_rate "
+    run("ffprobe -v error -show_entries "
+        "stream=codec_type,codec_name,width,height,sample_aspect_ratio,avg_frame_rate,sample_rate "
         "-show_entries format=duration -of default=noprint_wrappers=1 " +
             quoted(file) + " >" + quoted(out),
         scratch);
@@ -310,19 +311,24 @@ TEST_F(ShortShow, RecordsAVideoWithSoundByExtension) {
     }
     struct Case {
         const char* file;
+        const char* options;
         const char* video_codec;
         const char* audio_codec;
-    } cases[] = {{"show.mp4", "h264", "aac"}, {"show.webm", "vp9", "opus"}};
+        const char* size;
+    } cases[] = {{"show.mp4", "", "h264", "aac", "width=640\nheight=480"},
+                 {"show.webm", "", "vp9", "opus", "width=640\nheight=480"},
+                 // Every pixel doubled: 1,280 x 960, still 4:3 with square pixels.
+                 {"sharp.mp4", " --scale 2", "h264", "aac", "width=1280\nheight=960\nsample_aspect_ratio=1:1"}};
     for (const Case& c : cases) {
         const fs::path out = work / ("video_" + std::string(c.file));
-        const Outcome r =
-            run(tool + " capture " + quoted(work / "data") + " " + quoted(out) + " --video " + quoted(out / c.file),
-                work);
+        const Outcome r = run(tool + " capture " + quoted(work / "data") + " " + quoted(out) + " --video " +
+                                  quoted(out / c.file) + c.options,
+                              work);
         ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
         const std::string info = probe(out / c.file, work);
         EXPECT_NE(info.find("codec_name=" + std::string(c.video_codec)), std::string::npos) << c.file << "\n" << info;
         EXPECT_NE(info.find("codec_name=" + std::string(c.audio_codec)), std::string::npos) << c.file << "\n" << info;
-        EXPECT_NE(info.find("width=640\nheight=480"), std::string::npos) << c.file << "\n" << info;
+        EXPECT_NE(info.find(c.size), std::string::npos) << c.file << "\n" << info;
         EXPECT_NE(info.find("avg_frame_rate=25/1"), std::string::npos) << c.file << "\n" << info;
         // 64 buffers of sound: 2.97 s.
         const std::size_t at = info.find("duration=");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,107 @@ TEST_F(RenderAudio, SecondsGiveTheLength) {
     EXPECT_EQ(read(dir / "short.wav").size(), 44u + 2u * 88200u);
     ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "long.wav").string() + " --seconds 12"), 0) << err;
     EXPECT_EQ(read(dir / "long.wav").size(), 44u + 2u * 12u * 44100u) << "a fixed length plays past the repeat";
+}
+
+TEST_F(RenderAudio, StandardOutputGetsTheSameWavThroughAPipe) {
+    write(dir / "song.mod", two_notes());
+    ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "file.wav").string()), 0) << err;
+    // A pipe cannot seek back: the header must be right from the start.
+    const std::string piping = tool.string() + " render-audio " + (dir / "song.mod").string() + " - | cat >" +
+                               (dir / "piped.wav").string();
+    ASSERT_EQ(std::system(piping.c_str()), 0);
+    const auto piped = read(dir / "piped.wav");
+    EXPECT_TRUE(piped == read(dir / "file.wav"));
+    ASSERT_EQ(piped.size(), 44u + 2u * 64u * row_samples);
+    EXPECT_EQ(le32(piped, 4), piped.size() - 8);
+    EXPECT_EQ(le32(piped, 40), piped.size() - 44);
+    EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
+TEST_F(RenderAudio, GainScalesAndHoldsAtTheLimitsCountingWhatItHeld) {
+    write(dir / "song.mod", two_notes());
+    ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "plain.wav").string()), 0) << err;
+    ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "loud.wav").string() + " --gain 20"), 0) << err;
+    // +20 dB is ten times: the sawtooth's 8,256 at its peak goes past 32,767.
+    const auto plain = wav_samples(read(dir / "plain.wav"));
+    const auto loud = wav_samples(read(dir / "loud.wav"));
+    ASSERT_EQ(loud.size(), plain.size());
+    long clipped = 0;
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+        const long want = std::clamp(10L * plain[k], -32768L, 32767L);
+        clipped += want != 10L * plain[k];
+        ASSERT_EQ(loud[k], want) << "sample " << k;
+    }
+    ASSERT_GT(clipped, 0);
+    EXPECT_NE(err.find("--gain +20.0 dB: " + std::to_string(clipped) + " of " + std::to_string(plain.size()) +
+                       " samples clipped"),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(run((dir / "song.mod").string() + " " + (dir / "quiet.wav").string() + " --gain -20"), 0) << err;
+    EXPECT_NE(err.find("--gain -20.0 dB: no sample clipped"), std::string::npos) << err;
+}
+
+// Lengths by the song-end rule, worked out by hand at speed 6 (one row is
+// 6 ticks of 882 samples).
+TEST_F(RenderAudio, StartLoopAndStallSetTheLength) {
+    write(dir / "one.mod", two_notes());
+    test::ModuleBuilder two_entries;
+    two_entries.set_orders({0, 1}).set_note(1, 0, 0, 0, 36);
+    auto image = two_entries.build();
+    image.pop_back();
+    write(dir / "two.mod", image);
+    // F00 on row 2: rows 0 and 1, then the first tick of row 2; the song stalls there.
+    test::ModuleBuilder stall;
+    stall.set_cell(0, 2, 0, 0, 0, 0xF, 0x00);
+    image = stall.build();
+    image.pop_back();
+    write(dir / "stall.mod", image);
+    struct Case {
+        const char* module;
+        const char* options;
+        std::size_t samples;
+        const char* said;
+    } cases[] = {
+        {"one.mod", "--loop 2", 3u * 64u * row_samples, "the song played 3 times: it comes back to order entry 0"},
+        // From entry 1, entry 0 counts as played: the song ends where it wraps round to it.
+        {"two.mod", "--start 1", 64u * row_samples, "it comes back to order entry 0 at 0:07.68"},
+        {"two.mod", "", 2u * 64u * row_samples, "it comes back to order entry 0 at 0:15.36"},
+        {"stall.mod", "", 2u * row_samples + tick_samples,
+         "it stalls at position 2 (order 0, row 2: F00 sets the speed to 0) at 0:00.26"},
+        {"stall.mod", "--loop 3", 2u * row_samples + tick_samples, "it stalls at position 2"},
+    };
+    for (const Case& c : cases) {
+        const std::string args = (dir / c.module).string() + " " + (dir / "x.wav").string() + " " + c.options;
+        ASSERT_EQ(run(args), 0) << args << "\n" << err;
+        EXPECT_EQ(read(dir / "x.wav").size(), 44u + 2u * c.samples) << args;
+        EXPECT_NE(err.find(c.said), std::string::npos) << args << "\n" << err;
+    }
+    // --start 1 begins at row 0 of entry 1.
+    ASSERT_EQ(run((dir / "two.mod").string() + " " + (dir / "x.wav").string() + " --start 1 --ticks " +
+                  (dir / "ticks.tsv").string()),
+              0)
+        << err;
+    std::ifstream ticks(dir / "ticks.tsv");
+    std::string first;
+    std::getline(ticks, first);
+    EXPECT_EQ(first, "0\t100");
+}
+
+TEST_F(RenderAudio, LengthsAWavCannotHoldAreRefusedWithTheLimit) {
+    // Speed 31 from row 0 and 20 order entries: 20 x 64 rows x 31 ticks x 20 ms
+    // = 793.6 s a pass; 63 passes are 49,996.8 s, past the 48,695.8 s of the
+    // 2,147,483,629 samples a WAV file's sizes can count.
+    test::ModuleBuilder slow;
+    slow.set_orders({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).set_cell(0, 0, 0, 0, 0, 0xF, 0x1F);
+    auto image = slow.build();
+    image.pop_back();
+    write(dir / "slow.mod", image);
+    EXPECT_EQ(run((dir / "slow.mod").string() + " " + (dir / "x.wav").string() + " --loop 62"), 2);
+    EXPECT_NE(err.find("molvaren-tool render-audio: the song with 62 repeats lasts 13:53:17, too long: a WAV file "
+                       "holds at most 2147483629 samples, 13:31:35 of this sound"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir / "x.wav"));
 }
 
 TEST_F(RenderAudio, CutShortModuleIsRefusedWithItsReason) {

@@ -20,6 +20,7 @@
 #include "capture/video.hpp"
 #include "cli.hpp"
 #include "commands.hpp"
+#include "interrupt.hpp"
 #include "progress.hpp"
 #include "show/timeline.hpp"
 #include "wav.hpp"
@@ -38,11 +39,55 @@ std::FILE* open_output(const std::string& path, const char* mode) {
     return file;
 }
 
-void show_position(std::int32_t position) {
+void show_position(const Progress& progress, std::int32_t position) {
     const std::int32_t shown = std::clamp(position, 0, show::end_position);
     char text[48];
     std::snprintf(text, sizeof text, "position %4d of %d", shown, show::end_position);
-    show_progress(static_cast<double>(shown) / show::end_position, text);
+    show_progress(progress, static_cast<double>(shown) / show::end_position, text);
+}
+
+// What a capture has made so far, for removing it when it is interrupted.
+struct Made {
+    std::string out_dir;
+    bool made_out_dir = false;  // the directory did not exist before
+    std::string frames_dir;
+    bool made_frames_dir = false;
+    std::string updates_path;
+    std::string video_path;
+};
+
+// After Ctrl+C: stops the recorder, ffmpeg and the files, removes everything
+// this capture wrote and says so. Returns the exit status.
+int abandon_capture(const Made& made, Recorder& recorder, std::FILE* updates, HeadlessRun& run, Video* video,
+                    std::int32_t position) {
+    close_recorder(recorder);
+    std::fclose(updates);
+    discard_wav(run.sound);
+    std::string removed = "updates.tsv, audio.wav";
+    std::error_code error;
+    std::filesystem::remove(made.updates_path, error);
+    if (!made.frames_dir.empty()) {
+        for (std::size_t index = 0; index < recorder.recorded; ++index) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%05zu.pgm", index);
+            std::filesystem::remove(made.frames_dir + name, error);
+        }
+        removed += ", the " + std::to_string(recorder.recorded) + " frames written";
+        if (made.made_frames_dir) {
+            std::filesystem::remove(made.frames_dir, error);  // only when empty
+        }
+    }
+    if (video != nullptr) {
+        abandon_video(*video);
+        std::filesystem::remove(made.video_path, error);
+        removed += " and the unfinished video";
+    }
+    if (made.made_out_dir) {
+        std::filesystem::remove(made.out_dir, error);  // only when empty
+    }
+    std::fprintf(stderr, "%s: interrupted at position %d; removed what this capture had made (%s)\n",
+                 command_name, position, removed.c_str());
+    return exit_interrupted;
 }
 
 }  // namespace
@@ -58,16 +103,25 @@ int capture_main(int argc, char** argv) {
     app.add_option("DATA_DIR", data_dir, "the directory with the eleven data files")->required();
     app.add_option("OUTDIR", out_dir, "where updates.tsv, audio.wav and frames/ go (made if missing)")->required();
     app.add_flag("--frames", frames, "also write every update's shown screen as OUTDIR/frames/NNNNN.pgm");
-    app.add_option("--video", video_path,
-                   "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
-                   "FILE.webm (VP9 and Opus)");
+    int scale = 1;
+    CLI::Option* video_option =
+        app.add_option("--video", video_path,
+                       "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
+                       "FILE.webm (VP9 and Opus), 640 x 480")
+            ->type_name("FILE");
+    app.add_option("--scale", scale,
+                   "with --video: enlarge the picture N times (1 to 4), every pixel an N x N block, the 4:3 picture "
+                   "kept: 2 gives 1280 x 960, 4 gives 2560 x 1920")
+        ->type_name("N")
+        ->check(whole_number_between(1, largest_video_scale))
+        ->needs(video_option);
     if (int status = 0; !parse_arguments(app, argc, argv, status)) {
         return status;
     }
 
     Video video;
     const bool recording = !video_path.empty();
-    if (recording && !prepare_video(video, video_path, command_name)) {
+    if (recording && !prepare_video(video, video_path, scale, command_name)) {
         return 1;
     }
     std::error_code error;
@@ -75,14 +129,19 @@ int capture_main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s is not a directory with the show's data files\n", command_name, data_dir.c_str());
         return 1;
     }
+    Made made{out_dir, !std::filesystem::exists(out_dir, error), out_dir + "/frames", false, out_dir + "/updates.tsv",
+              video_path};
     std::filesystem::create_directories(out_dir, error);
     if (error) {
         std::fprintf(stderr, "%s: cannot make the output directory %s: %s\n", command_name, out_dir.c_str(),
                      error.message().c_str());
         return 1;
     }
-    const std::string frames_dir = out_dir + "/frames";
-    if (frames) {
+    const std::string frames_dir = made.frames_dir;
+    if (!frames) {
+        made.frames_dir.clear();
+    } else {
+        made.made_frames_dir = !std::filesystem::exists(frames_dir, error);
         std::filesystem::create_directories(frames_dir, error);
         if (error) {
             std::fprintf(stderr, "%s: cannot make %s: %s\n", command_name, frames_dir.c_str(), error.message().c_str());
@@ -90,7 +149,7 @@ int capture_main(int argc, char** argv) {
         }
     }
 
-    const std::string updates_path = out_dir + "/updates.tsv";
+    const std::string& updates_path = made.updates_path;
     std::FILE* updates = open_output(updates_path, "w");
     if (updates == nullptr) {
         return 1;
@@ -100,24 +159,25 @@ int capture_main(int argc, char** argv) {
         std::fclose(updates);
         return 1;
     }
+    catch_interrupts();
     Recorder recorder;
     start_recorder(recorder, updates, frames ? frames_dir : std::string(), command_name);
 
-    const auto wall_start = std::chrono::steady_clock::now();
+    const Progress progress = start_progress();
+    const auto& wall_start = progress.start;
     if (!start_headless(run, data_dir, command_name) || (recording && !start_video(video, out_dir))) {
         close_recorder(recorder);
         std::fclose(updates);
         close_wav(run.sound, command_name);
         return 1;
     }
-    const bool progress = progress_wanted();
 
     // Before the first update the show presents a black picture, plain ramp.
     const gfx::ScreenBuffer black{};
     const gfx::ScreenBuffer* presented = &black;
     int gain = show::timeline.palette_gain;
     int offset = show::timeline.palette_offset;
-    while (next_update(run, command_name)) {
+    while (!interrupted() && next_update(run, command_name)) {
         // Everything presented before this update's time.
         if (recording) {
             write_video_until(video, update_sample(run), *presented, gain, offset);
@@ -127,15 +187,17 @@ int capture_main(int argc, char** argv) {
         gain = update.gain;
         offset = update.offset;
         queue_record(recorder, update, *presented);
-        if (progress && update.index % 25 == 0) {
-            show_position(update.position);
+        if (update.index % 25 == 0) {
+            show_position(progress, update.position);
         }
     }
-    bool ok = show_ended();
-    if (progress) {
-        show_position(run.position);
-        end_progress();
+    if (interrupted()) {
+        end_progress(progress);
+        return abandon_capture(made, recorder, updates, run, recording ? &video : nullptr, run.position);
     }
+    bool ok = show_ended();
+    show_position(progress, run.position);
+    end_progress(progress);
     // The last picture stays on screen until the sound written so far ends.
     if (recording) {
         write_video_until(video, run.sound.samples, *presented, gain, offset);
@@ -152,12 +214,20 @@ int capture_main(int argc, char** argv) {
     ok = close_wav(run.sound, command_name) && ok;
     if (recording) {
         if (ok) {
+            std::fprintf(stderr, "%s: finishing %s: the last pictures and the sound\n", command_name,
+                         video.path.c_str());
             ok = finish_video(video, run.sound.path);
         } else {
             abandon_video(video);
         }
     }
-
+    if (interrupted() && recording) {
+        // The capture itself was complete; only the video was cut short.
+        std::fprintf(stderr, "%s: interrupted while finishing the video; removed the unfinished %s "
+                             "(updates.tsv and audio.wav are complete)\n",
+                     command_name, video.path.c_str());
+        return exit_interrupted;
+    }
     timespec main_cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &main_cpu);
     timespec process_cpu{};

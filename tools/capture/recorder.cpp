@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "capture/fnv1a.hpp"
+#include "interrupt.hpp"
 
 namespace tool {
 
@@ -74,7 +75,8 @@ void start_recorder(Recorder& recorder, std::FILE* updates, const std::string& f
     recorder.command = command;
     std::fprintf(updates, "index\tposition\tframe_time\tanim_advance\tshown\tpalette_gain\tpalette_offset\thash\n");
     if (writing_thread) {
-        recorder.worker = std::thread(run_recorder, std::ref(recorder));
+        // Ctrl+C goes to the thread that runs the show, which stops and cleans up.
+        without_interrupts([&] { recorder.worker = std::thread(run_recorder, std::ref(recorder)); });
     }
 }
 

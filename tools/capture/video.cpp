@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "audio/output.hpp"
+#include "interrupt.hpp"
 
 extern char** environ;
 
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int frame_samples = audio::output_rate_default / video_fps;  // 1,764 samples, 40 ms
 static_assert(frame_samples == 2 * audio::tick_samples);
+constexpr std::chrono::milliseconds wait_step{20};
 
 // The full path of `name` in PATH, or an empty string.
 std::string find_program(const char* name) {
@@ -58,8 +62,14 @@ pid_t spawn(const std::vector<std::string>& args, int input, const char* command
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
+    // A process group of its own, out of reach of the terminal's Ctrl+C.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         std::fprintf(stderr, "%s: cannot start %s: %s\n", command, argv[0], std::strerror(error));
@@ -68,21 +78,33 @@ pid_t spawn(const std::vector<std::string>& args, int input, const char* command
     return pid;
 }
 
-// Waits for `pid`; true when it exited with status 0.
+// Waits for `pid`; true when it exited with status 0. An interruption while
+// it waits stops it (and then the result is false).
 bool finished_well(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
+    bool stopped = false;
+    while (true) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
             return false;
         }
+        if (interrupted() && !stopped) {
+            kill(pid, SIGTERM);
+            stopped = true;
+        }
+        std::this_thread::sleep_for(wait_step);
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return !stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
 
-bool prepare_video(Video& video, const std::string& path, const char* command) {
+bool prepare_video(Video& video, const std::string& path, int scale, const char* command) {
     video.command = command;
+    video.scale = scale;
     const std::string extension = std::filesystem::path(path).extension().string();
     if (extension == ".mp4") {
         video.kind = VideoKind::mp4;
@@ -109,6 +131,10 @@ bool start_video(Video& video, const std::string& scratch_dir) {
     std::vector<std::string> args = {video.ffmpeg, "-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "gray", "-s", size,
                                      "-r", std::to_string(video_fps), "-i", "pipe:0"};
+    if (video.scale > 1) {
+        const std::string factor = std::to_string(video.scale);
+        args.insert(args.end(), {"-vf", "scale=iw*" + factor + ":ih*" + factor + ":flags=neighbor,setsar=1"});
+    }
     if (video.kind == VideoKind::mp4) {
         args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"});
     } else {
@@ -165,8 +191,10 @@ bool finish_video(Video& video, const std::string& wav_path) {
     video.pipe = -1;
     const bool pictures_ok = finished_well(video.encoder) && !video.write_failed;
     if (!pictures_ok) {
-        std::fprintf(stderr, "%s: ffmpeg could not encode the pictures into %s (its messages are above)\n",
-                     video.command, video.picture_path.c_str());
+        if (!interrupted()) {
+            std::fprintf(stderr, "%s: ffmpeg could not encode the pictures into %s (its messages are above)\n",
+                         video.command, video.picture_path.c_str());
+        }
         std::remove(video.picture_path.c_str());
         return false;
     }
@@ -183,8 +211,11 @@ bool finish_video(Video& video, const std::string& wav_path) {
     const bool ok = muxer >= 0 && finished_well(muxer);
     std::remove(video.picture_path.c_str());
     if (!ok) {
-        std::fprintf(stderr, "%s: ffmpeg could not write %s (its messages are above)\n", video.command,
-                     video.path.c_str());
+        std::remove(video.path.c_str());  // whatever part of it ffmpeg wrote
+        if (!interrupted()) {
+            std::fprintf(stderr, "%s: ffmpeg could not write %s (its messages are above)\n", video.command,
+                         video.path.c_str());
+        }
     }
     return ok;
 }
@@ -192,6 +223,7 @@ bool finish_video(Video& video, const std::string& wav_path) {
 void abandon_video(Video& video) {
     close(video.pipe);
     video.pipe = -1;
+    kill(video.encoder, SIGTERM);
     finished_well(video.encoder);
     std::remove(video.picture_path.c_str());
 }

@@ -1,0 +1,172 @@
+// molvaren-tool info: what a musician needs to know of a module before it
+// replaces the show's: its title, tag and channels, its order list and
+// patterns, the samples that hold sound, the song's length by the rule of
+// song.hpp, and whether and when the song reaches the show's end position.
+// Exit status 0 for a usable module (with a warning when the song would
+// never end the show), 1 when a module is refused.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli.hpp"
+#include "commands.hpp"
+#include "module_file.hpp"
+#include "player/player.hpp"
+#include "player/tags.hpp"
+#include "progress.hpp"
+#include "show/timeline.hpp"
+#include "song.hpp"
+
+namespace tool {
+
+namespace {
+
+constexpr char command_name[] = "molvaren-tool info";
+
+// Where the header's fields lie (all big-endian).
+constexpr std::size_t title_bytes = 20;
+constexpr std::size_t sample_header_offset = 20;
+constexpr std::size_t sample_header_bytes = 30;
+constexpr std::size_t sample_name_bytes = 22;
+constexpr int sample_slots = 31;
+constexpr std::size_t order_list_offset = 952;
+constexpr std::size_t order_list_bytes = 128;
+constexpr std::size_t tag_offset = 1080;
+constexpr std::size_t tag_bytes = 4;
+
+// A name field as text: up to its first NUL (what follows is padding,
+// sometimes not zero), anything but printable ASCII shown as '.', trailing
+// spaces dropped.
+std::string name_text(const std::uint8_t* bytes, std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; i < size && bytes[i] != 0; ++i) {
+        text += bytes[i] >= 32 && bytes[i] < 127 ? static_cast<char>(bytes[i]) : '.';
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+unsigned word_at(const std::vector<std::uint8_t>& image, std::size_t offset) {
+    return (unsigned{image[offset]} << 8) | image[offset + 1];
+}
+
+// "12,345"
+std::string grouped(long long value) {
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits;
+}
+
+// "1 entry", "29 entries"
+std::string count_text(std::size_t count, const char* one, const char* several) {
+    return std::to_string(count) + " " + (count == 1 ? one : several);
+}
+
+void print_samples(const std::vector<std::uint8_t>& image) {
+    int used = 0;
+    for (int k = 0; k < sample_slots; ++k) {
+        used += word_at(image, sample_header_offset + static_cast<std::size_t>(k) * sample_header_bytes + 22) != 0;
+    }
+    std::printf("samples   %d of %d hold sound\n", used, sample_slots);
+    for (int k = 0; k < sample_slots; ++k) {
+        const std::size_t at = sample_header_offset + static_cast<std::size_t>(k) * sample_header_bytes;
+        const long long length = 2LL * word_at(image, at + 22);
+        if (length == 0) {
+            continue;
+        }
+        const unsigned finetune = image[at + 24] & 0x0F;
+        const unsigned volume = std::min<unsigned>(image[at + 25], player::highest_volume);
+        const long long loop_start = 2LL * word_at(image, at + 26);
+        const long long loop_length = 2LL * word_at(image, at + 28);
+        std::string loop = "no loop";
+        if (loop_length > 2) {
+            loop = "loop " + grouped(loop_start) + "-" + grouped(std::min(loop_start + loop_length, length));
+        }
+        std::printf("  %2d  %-22s %9s bytes  volume %2u  finetune %2u  %s\n", k + 1,
+                    ("\"" + name_text(&image[at], sample_name_bytes) + "\"").c_str(), grouped(length).c_str(),
+                    volume, finetune, loop.c_str());
+    }
+}
+
+// Prints what the song does; false when it never gets to the show's end.
+bool print_song(const SongWatch& song) {
+    std::printf("length    %s (%s ticks): the song %s\n", clock_text(tick_seconds(song.end_tick), 2).c_str(),
+                grouped(song.end_tick).c_str(), ending_text(song).c_str());
+    const std::string end = "position " + std::to_string(show::end_position) + " (" +
+                            position_text(show::end_position) + ")";
+    if (song.show_end_tick >= 0) {
+        std::printf("show      reaches the show's end, %s, at %s%s\n", end.c_str(),
+                    clock_text(tick_seconds(song.show_end_tick), 2).c_str(),
+                    song.show_end_tick >= song.end_tick ? ", after the song's end, as the show plays on" : "");
+        return true;
+    }
+    std::string why;
+    if (song.stall_tick >= 0) {
+        why = "the song stalls at position " + std::to_string(song.stall_position) + " (" +
+              position_text(song.stall_position) + ") at " + clock_text(tick_seconds(song.stall_tick), 2);
+    } else {
+        why = "played on as the show plays it for " + clock_text(tick_seconds(song.ticks), 0) +
+              ", the song gets no further than position " + std::to_string(song.furthest_position);
+    }
+    std::printf("show      never reaches the show's end, %s: %s\n", end.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: warning: the song never reaches %s, where the show ends: %s; the show would not end "
+                         "by itself\n",
+                 command_name, end.c_str(), why.c_str());
+    return false;
+}
+
+void print_info(const std::string& path, const std::vector<std::uint8_t>& image) {
+    std::size_t highest = 0;
+    for (std::size_t i = 0; i < order_list_bytes; ++i) {
+        highest = std::max<std::size_t>(highest, image[order_list_offset + i]);
+    }
+    const SongWatch song = walk_song(image, 0, 0, true);
+    const std::uint32_t channels = player::channels_for_tag(&image[tag_offset]);
+    std::printf("module    %s\n", path.c_str());
+    std::printf("title     \"%s\"\n", name_text(image.data(), title_bytes).c_str());
+    std::printf("format    \"%s\", %u channels\n", name_text(&image[tag_offset], tag_bytes).c_str(), channels);
+    std::printf("orders    %s (after the last the player goes on at entry %u), %s\n",
+                count_text(song.song_entries, "entry", "entries").c_str(), player::state.restart_order,
+                count_text(highest + 1, "pattern", "patterns").c_str());
+    print_samples(image);
+    print_song(song);
+}
+
+}  // namespace
+
+int info_main(int argc, char** argv) {
+    CLI::App app{"Tell what a module holds and how its song plays through the show's player: its length by the "
+                 "song-end rule of play and render-audio, and whether and when it reaches the show's end (order 25, "
+                 "row 48). Exit status 0 for a usable module (with a warning on standard error when its song would "
+                 "never end the show), 1 for a refused one.",
+                 command_name};
+    std::vector<std::string> paths;
+    app.add_option("MODULE", paths, "the module or modules to look at")->required();
+    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
+        return status;
+    }
+    int status = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::vector<std::uint8_t> image;
+        if (i > 0) {
+            std::printf("\n");
+        }
+        if (!read_module("info", paths[i], image)) {
+            status = exit_failure;
+            continue;
+        }
+        print_info(paths[i], image);
+        std::fflush(stdout);
+    }
+    return status;
+}
+
+}  // namespace tool

@@ -1,0 +1,113 @@
+#include "song.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "audio/output.hpp"
+#include "progress.hpp"
+#include "show/timeline.hpp"
+
+namespace tool {
+
+SongWatch start_watch(std::uint32_t start, int repeats) {
+    SongWatch watch;
+    watch.repeats_left = repeats;
+    std::fill_n(watch.played.begin(), std::min<std::size_t>(start, watch.played.size()), true);
+    return watch;
+}
+
+void observe_tick(SongWatch& watch) {
+    const std::int64_t tick = watch.ticks++;
+    const std::int32_t position = player::pt_position();
+    if (watch.show_end_tick < 0 && position >= show::end_position) {
+        watch.show_end_tick = tick;
+    }
+    const bool stalled = player::state.speed == 0;
+    if (stalled && watch.stall_tick < 0) {
+        watch.stall_tick = tick + 1;
+        watch.stall_position = position;
+    }
+    if (watch.end_tick >= 0) {
+        return;  // following the song on, past its end
+    }
+    if (player::state.entries_started != watch.entries_started) {
+        watch.entries_started = player::state.entries_started;
+        const std::uint32_t order = player::state.started_order % watch.played.size();
+        if (watch.played[order] && watch.repeats_left == 0) {
+            watch.end_tick = tick;  // this tick begins the return: not part of the song
+            watch.ending = SongEnding::comes_back;
+            watch.return_order = order;
+            return;
+        }
+        if (watch.played[order]) {
+            --watch.repeats_left;
+            watch.played = {};
+            watch.pass_start = tick;
+        }
+        watch.played[order] = true;
+    }
+    watch.last_position = position;
+    watch.furthest_position = std::max(watch.furthest_position, position);
+    if (stalled) {
+        watch.end_tick = tick + 1;
+        watch.ending = SongEnding::stalls;
+    } else if (tick + 1 - watch.pass_start >= longest_pass_ticks) {
+        watch.end_tick = tick + 1;
+        watch.ending = SongEnding::runs_on;
+    }
+}
+
+void start_at(std::uint32_t start) {
+    // Order entry 0 wraps to 2^32 - 1, as after loading.
+    player::state.order = start - 1;
+    player::state.row = player::last_row;
+    player::state.break_row = 0;
+}
+
+void load_song(std::uint8_t* image, std::uint32_t start) {
+    // The show never seeds the C library's generator, whose draws make the
+    // player's random waveform: seed 1 is that state.
+    std::srand(1);
+    audio::load_for_mixing(image);
+    start_at(start);
+}
+
+SongWatch walk_song(std::vector<std::uint8_t> image, std::uint32_t start, int repeats, bool to_show_end) {
+    load_song(image.data(), 0);
+    SongWatch watch = start_watch(start, repeats);
+    watch.song_entries = player::state.song_length;
+    if (start >= watch.song_entries) {
+        return watch;
+    }
+    start_at(start);
+    while (!song_ended(watch)) {
+        player::pt_tick();
+        observe_tick(watch);
+    }
+    while (to_show_end && watch.show_end_tick < 0 && watch.stall_tick < 0 && watch.ticks < longest_pass_ticks) {
+        player::pt_tick();
+        observe_tick(watch);
+    }
+    return watch;
+}
+
+std::string position_text(std::int32_t position) {
+    const std::int32_t order = (position < 0 ? position - 99 : position) / 100;
+    return "order " + std::to_string(order) + ", row " + std::to_string(position - order * 100);
+}
+
+std::string ending_text(const SongWatch& watch) {
+    const std::string at = clock_text(tick_seconds(watch.end_tick), 2);
+    switch (watch.ending) {
+    case SongEnding::comes_back:
+        return "comes back to order entry " + std::to_string(watch.return_order) + " at " + at;
+    case SongEnding::stalls:
+        return "stalls at position " + std::to_string(watch.stall_position) + " (" +
+               position_text(watch.stall_position) + ": F00 sets the speed to 0) at " + at;
+    case SongEnding::runs_on:
+        break;
+    }
+    return "has neither come back to an order entry nor stalled after " + at;
+}
+
+}  // namespace tool
