@@ -8,23 +8,11 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$2
 source "$source_dir/tests/scripts/lib/data_set.bash"
+source "$source_dir/tests/scripts/lib/checks.bash"
 show="$build/molvaren"
 tool="$build/molvaren-tool"
-for program in "$show" "$tool"; do
-    [ -x "$program" ] || { echo "FAIL: $program has not been built" >&2; exit 1; }
-done
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+need_built "$show" "$tool"
+start_work
 
 make_data_set "$work"
 make_short_module "$work/data/tehas2.mod"

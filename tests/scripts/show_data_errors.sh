@@ -9,16 +9,10 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 source "$source_dir/tests/scripts/lib/data_set.bash"
+source "$source_dir/tests/scripts/lib/checks.bash"
 show="$build/molvaren"
-[ -x "$show" ] || { echo "FAIL: $show has not been built" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+need_built "$show"
+start_work
 
 # run_refused DIR CASE FILE...: runs the show in DIR and checks the refusal
 # names exactly the FILEs.

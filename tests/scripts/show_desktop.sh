@@ -20,13 +20,12 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 source "$source_dir/tests/scripts/lib/data_set.bash"
+source "$source_dir/tests/scripts/lib/checks.bash"
 source "$source_dir/tests/scripts/lib/desktop.bash"
 show="$build/molvaren"
 tool="$build/molvaren-tool"
 check="$build/tests/desktop_check"
-for program in "$show" "$tool" "$check"; do
-    [ -x "$program" ] || { echo "FAIL: $program has not been built" >&2; exit 1; }
-done
+need_built "$show" "$tool" "$check"
 need_tools Xvfb xauth xdpyinfo xdotool import-im6.q16 convert-im6.q16 pulseaudio pactl parec
 report="$build/show_desktop.txt"
 rm -f "$report"

@@ -7,17 +7,11 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 source "$source_dir/tests/scripts/lib/data_set.bash"
+source "$source_dir/tests/scripts/lib/checks.bash"
 show="$build/molvaren"
-[ -x "$show" ] || { echo "FAIL: $show has not been built" >&2; exit 1; }
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+need_built "$show"
+start_work
 make_data_set "$work"
-failures=0
 
 for signal in TERM INT; do
     (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$show" >"$work/out" 2>"$work/err") &

@@ -13,9 +13,10 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 source "$source_dir/tests/scripts/lib/data_set.bash"
+source "$source_dir/tests/scripts/lib/checks.bash"
 source "$source_dir/tests/scripts/lib/desktop.bash"
 show="$build/molvaren"
-[ -x "$show" ] || { echo "FAIL: $show has not been built" >&2; exit 1; }
+need_built "$show"
 need_tools Xvfb xauth xdpyinfo xwininfo xdotool import-im6.q16 convert-im6.q16
 
 # With the sanitizers built in, leave out the leak check here: the X11 and
@@ -32,11 +33,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 start_xvfb 800x600
 

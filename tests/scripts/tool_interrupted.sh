@@ -7,20 +7,10 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$2
 source "$source_dir/tests/scripts/lib/data_set.bash"
+source "$source_dir/tests/scripts/lib/checks.bash"
 tool="$build/molvaren-tool"
-[ -x "$tool" ] || { echo "FAIL: $tool has not been built" >&2; exit 1; }
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+need_built "$tool"
+start_work
 
 # interrupt_when FILE MIN_BYTES COMMAND...: starts COMMAND, sends SIGINT once
 # FILE has grown past MIN_BYTES, and sets exit_status.
