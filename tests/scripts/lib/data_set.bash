@@ -18,8 +18,10 @@ word_be() {
 # Order 24 plays pattern 1, a note on row 0, and the song's restart entry is
 # 24, so from then on the position stays within 2400-2463 for as long as the
 # show runs. With "contrast", row 1 of order 0 jumps to order 8 instead:
-# position 800 switches the palette to the contrast ramp, and row 1 of order 8
+# position 800 switches the palette to the contrast ramp, and row 15 of order 8
 # (pattern 2) jumps on to order 24, so the final picture shows under that ramp.
+# The 16 rows at 800-815 last about 1.9 s, so a show held up for a moment on a
+# busy machine still draws one of them and switches.
 # The title and the 31 sample headers of the test modules: sample 1 is 32
 # bytes, looping whole at volume 64; the others are empty.
 sample_headers() {
@@ -52,10 +54,10 @@ make_module() {
         # Pattern 1. Row 0: channel 0 plays sample 1 at period 428.
         printf '\001\254\020\000'
         bytes $((1024 - 4)) 0
-        # Pattern 2. Row 1: channel 1 jumps to order 24.
-        bytes 16 0
+        # Pattern 2. Row 15: channel 1 jumps to order 24.
+        bytes $((15 * 16)) 0
         printf '\000\000\000\000\000\000\013\030'
-        bytes $((1024 - 24)) 0
+        bytes $((1024 - 15 * 16 - 8)) 0
         # Sample 1: a square wave.
         bytes 16 64
         bytes 16 192
