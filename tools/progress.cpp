@@ -55,8 +55,10 @@ std::string clock_text(double seconds, int decimals) {
     } else {
         at = std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     }
-    if (decimals > 0) {
-        std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at), ".%0*lld", decimals, part);
+    if (decimals == 1) {
+        std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at), ".%01lld", part);
+    } else if (decimals == 2) {
+        std::snprintf(text + at, sizeof text - static_cast<std::size_t>(at), ".%02lld", part);
     }
     return text;
 }
