@@ -76,11 +76,12 @@ fi
 # The show without a sound device plays on in silence, clocked by a timer
 # thread that runs the player instead of the device's.
 make_data_set "$work"
+show_tsan=$(cd "$prefix-tsan" && pwd)/molvaren  # the show runs in $work, where its data is
 (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=alsa AUDIODEV=molvaren_no_such_device \
-    exec "$prefix-tsan/molvaren" >"$work/show.out" 2>"$work/show.err") &
+    exec "$show_tsan" >"$work/show.out" 2>"$work/show.err") &
 show_pid=$!
 sleep 3
-kill -INT "$show_pid"
+kill -INT "$show_pid" 2>/dev/null || true  # an early exit is reported below
 wait_for_exit "$show_pid" 10
 if [ "$exit_status" != 0 ] || ! grep -q "the show plays without sound" "$work/show.err"; then
     echo "FAIL: the show without a sound device under ThreadSanitizer: status $exit_status" >&2
