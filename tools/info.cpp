@@ -56,13 +56,19 @@ unsigned word_at(const std::vector<std::uint8_t>& image, std::size_t offset) {
     return (unsigned{image[offset]} << 8) | image[offset + 1];
 }
 
-// "12,345"
+// "12,345": the digits in groups of three, written from the left.
 std::string grouped(long long value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
+    const auto magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                     : static_cast<unsigned long long>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::string text = value < 0 ? "-" : "";
+    const std::size_t first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+    text.append(digits, 0, first);
+    for (std::size_t at = first; at < digits.size(); at += 3) {
+        text += ',';
+        text.append(digits, at, 3);
     }
-    return digits;
+    return text;
 }
 
 // "1 entry", "29 entries"
