@@ -30,7 +30,7 @@ constexpr FileEntry animation_entry(int n) {
     return {animation_files[n], nullptr, n, frames_needed(static_cast<std::size_t>(scenes::frame_count[n]))};
 }
 
-constexpr std::array<FileEntry, 11> files = {{
+constexpr std::array<FileEntry, data_file_count> files = {{
     {module_file, &Data::module_image, -1, 0},
     animation_entry(0),
     animation_entry(2),
@@ -55,6 +55,10 @@ void report(const char* path, const std::string& why) {
 }
 
 }  // namespace
+
+const char* data_file_name(int index) {
+    return index >= 0 && index < data_file_count ? files[static_cast<std::size_t>(index)].name : nullptr;
+}
 
 int load_file(const char* path, DataBlock& block) {
     std::FILE* file = std::fopen(path, "rb");

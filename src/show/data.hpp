@@ -19,4 +19,8 @@ int load_file(const char* path, DataBlock& block);
 // failure is reported on standard error.
 int load_all_data(std::string_view directory = "data");
 
+// The eleven files' names in that order; nullptr outside 0..data_file_count-1.
+constexpr int data_file_count = 11;
+const char* data_file_name(int index);
+
 }  // namespace show

@@ -31,11 +31,6 @@ struct WebShow {
 
 WebShow web{};
 
-constexpr std::array<const char*, 11> data_files = {
-    module_file,        animation_files[0], animation_files[1], animation_files[2],
-    animation_files[3], animation_files[4], animation_files[5], animation_files[6],
-    disc_texture_file,  strip_picture_file, final_picture_file};
-
 constexpr std::uint8_t opaque = 255;
 
 // The surface through the palette into the page's pixels.
@@ -73,11 +68,9 @@ std::uint32_t clock_ms(double now_ms) { return static_cast<std::uint32_t>(static
 
 extern "C" {
 
-int molvaren_data_file_count() { return static_cast<int>(data_files.size()); }
+int molvaren_data_file_count() { return data_file_count; }
 
-const char* molvaren_data_file_name(int index) {
-    return index >= 0 && index < molvaren_data_file_count() ? data_files[static_cast<std::size_t>(index)] : nullptr;
-}
+const char* molvaren_data_file_name(int index) { return data_file_name(index); }
 
 int molvaren_load() {
     web = {};
