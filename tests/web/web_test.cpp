@@ -89,6 +89,9 @@ void reset_show() {
     crand::state = {};
 }
 
+// The data set a test runs from, and where the test process started.
+fs::path entered_data_set, start_directory;
+
 // A directory of this process's own holding data/ with `song` (its image
 // without the builder's extra byte), black animations, disc texture and
 // strip, and a final picture whose pixel (x, y) is (x + y) mod 256. The test
@@ -96,6 +99,8 @@ void reset_show() {
 void enter_data_set(const std::string& name, std::vector<std::uint8_t> song) {
     const fs::path dir = fs::temp_directory_path() / ("molvaren_web_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
+    start_directory = fs::current_path();
+    entered_data_set = dir;
     fs::create_directories(dir / "data");
     song.pop_back();
     write_file(dir / "data" / show::module_file, song);
@@ -234,12 +239,25 @@ std::vector<std::uint8_t> expected_final_window() {
     return window;
 }
 
+// Each test of the page's show runs from a data set of its own and leaves
+// nothing of it behind.
+class WebShow : public testing::Test {
+  protected:
+    void TearDown() override {
+        if (!entered_data_set.empty()) {
+            fs::current_path(start_directory);
+            fs::remove_all(entered_data_set);
+            entered_data_set.clear();
+        }
+    }
+};
+
 std::vector<std::uint8_t> window_pixels() {
     const std::uint8_t* pixels = show::molvaren_pixels();
     return {pixels, pixels + show::window_pixels * show::rgba_bytes};
 }
 
-TEST(WebShow, SilentShowFollowsTheHeardTickAndEndsOnEscape) {
+TEST_F(WebShow, SilentShowFollowsTheHeardTickAndEndsOnEscape) {
     enter_data_set("final", final_picture_song());
     ASSERT_EQ(show::molvaren_load(), 0);
     const std::vector<std::uint8_t> black = window_pixels();
@@ -274,7 +292,7 @@ TEST(WebShow, SilentShowFollowsTheHeardTickAndEndsOnEscape) {
     EXPECT_EQ(window_pixels(), expected_final_window());
 }
 
-TEST(WebShow, WaitsForTheFirstHeardTickThenAMouseButtonEnds) {
+TEST_F(WebShow, WaitsForTheFirstHeardTickThenAMouseButtonEnds) {
     enter_data_set("wait", final_picture_song());
     ASSERT_EQ(show::molvaren_load(), 0);
     show::molvaren_start(1, 1000, 0.5);
@@ -290,7 +308,7 @@ TEST(WebShow, WaitsForTheFirstHeardTickThenAMouseButtonEnds) {
     EXPECT_EQ(molvaren_frame(1550, 1.05), 0);
 }
 
-TEST(WebShow, ShortSongEndsTheShowAfterItsLastScene) {
+TEST_F(WebShow, ShortSongEndsTheShowAfterItsLastScene) {
     enter_data_set("short", short_song());
     ASSERT_EQ(show::molvaren_load(), 0);
     show::molvaren_start(0, 0, 0.0);
@@ -304,7 +322,7 @@ TEST(WebShow, ShortSongEndsTheShowAfterItsLastScene) {
     EXPECT_GE(show::molvaren_position(), 2548);
 }
 
-TEST(WebShow, NamesTheElevenFilesAndRefusesAMissingOne) {
+TEST_F(WebShow, NamesTheElevenFilesAndRefusesAMissingOne) {
     EXPECT_EQ(show::molvaren_data_file_count(), 11);
     EXPECT_STREQ(show::molvaren_data_file_name(0), "tehas2.mod");
     EXPECT_STREQ(show::molvaren_data_file_name(10), "molvaren.raw");
