@@ -54,6 +54,10 @@ void report(const char* path, const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", path, why.c_str());
 }
 
+DataBlock& block_of(const FileEntry& entry) {
+    return entry.animation >= 0 ? data.animation[static_cast<std::size_t>(entry.animation)] : data.*entry.block;
+}
+
 }  // namespace
 
 const char* data_file_name(int index) {
@@ -112,7 +116,7 @@ int load_all_data(std::string_view directory) {
     int failures = 0;
     for (const FileEntry& entry : files) {
         const std::string path = std::string(directory) + "/" + entry.name;
-        DataBlock& target = entry.animation >= 0 ? data.animation[entry.animation] : data.*entry.block;
+        DataBlock& target = block_of(entry);
         DataBlock block{};
         if (load_file(path.c_str(), block) != 0) {
             ++failures;
@@ -136,6 +140,13 @@ int load_all_data(std::string_view directory) {
         target = block;
     }
     return failures;
+}
+
+void release_all_data() {
+    for (const FileEntry& entry : files) {
+        std::free(block_of(entry).bytes);
+    }
+    data = {};
 }
 
 }  // namespace show

@@ -19,6 +19,10 @@ int load_file(const char* path, DataBlock& block);
 // failure is reported on standard error.
 int load_all_data(std::string_view directory = "data");
 
+// Frees every block load_all_data filled and empties `data`, for a program
+// that loads a second data set (the web page) or a test that loads many.
+void release_all_data();
+
 // The eleven files' names in that order; nullptr outside 0..data_file_count-1.
 constexpr int data_file_count = 11;
 const char* data_file_name(int index);

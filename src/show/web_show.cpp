@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 
 #include "audio/web_audio.hpp"
 #include "gfx/screen_buffer.hpp"
@@ -45,20 +44,6 @@ void show_surface() {
     }
 }
 
-// The blocks of an earlier load in this instance: a new load replaces them.
-// Its sound is stopped first, and the voices are reset before the new module
-// is loaded, so nothing plays from the old one.
-void release_data() {
-    std::free(data.module_image.bytes);
-    for (DataBlock& block : data.animation) {
-        std::free(block.bytes);
-    }
-    std::free(data.disc_texture.bytes);
-    std::free(data.strip_picture.bytes);
-    std::free(data.final_picture.bytes);
-    data = {};
-}
-
 void set_grey_palette(int gain, int offset) { fill_grey_ramp(web.palette, gain, offset); }
 
 // The milliseconds of the page's clock as the frame clock counts them.
@@ -74,8 +59,11 @@ const char* molvaren_data_file_name(int index) { return data_file_name(index); }
 
 int molvaren_load() {
     web = {};
-    audio::web_audio_stop();  // an earlier show's sound reads the blocks released next
-    release_data();
+    // A new load replaces the blocks of an earlier one in this instance. Its
+    // sound, which reads them, stops first, and the voices are reset before
+    // the new module is loaded, so nothing plays from the old one.
+    audio::web_audio_stop();
+    release_all_data();
     if (load_all_data() != 0) {
         std::puts("Problem loading datas");
         return 1;

@@ -130,16 +130,6 @@ fs::path complete_set(const std::string& name) {
     return dir;
 }
 
-// Returns every loaded block and starts the next test from an empty set.
-void release_data() {
-    std::free(show::data.module_image.bytes);
-    for (show::DataBlock& block : show::data.animation) std::free(block.bytes);
-    std::free(show::data.disc_texture.bytes);
-    std::free(show::data.strip_picture.bytes);
-    std::free(show::data.final_picture.bytes);
-    show::data = {};
-}
-
 void expect_block(const show::DataBlock& block, std::size_t size, std::uint8_t fill, const char* what) {
     ASSERT_NE(block.bytes, nullptr) << what;
     EXPECT_EQ(block.size, size) << what;
@@ -149,7 +139,7 @@ void expect_block(const show::DataBlock& block, std::size_t size, std::uint8_t f
 
 TEST(LoadAllData, CompleteSetLoadsEveryFileIntoItsBlock) {
     const fs::path dir = complete_set("complete");
-    release_data();
+    show::release_all_data();
     testing::internal::CaptureStderr();
     EXPECT_EQ(show::load_all_data(dir.string()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -161,7 +151,7 @@ TEST(LoadAllData, CompleteSetLoadsEveryFileIntoItsBlock) {
     for (const RawFile& file : raw_files) {
         expect_block(block_of(file), file.size, file.fill, file.name);
     }
-    release_data();
+    show::release_all_data();
 }
 
 // Every missing file counts once, is named on a line of its own, and leaves
@@ -178,7 +168,7 @@ TEST(LoadAllData, MissingFilesCountOnceEachAndTheOthersStillLoad) {
         for (const std::string& name : missing) {
             fs::remove(dir / name);
         }
-        release_data();
+        show::release_all_data();
         testing::internal::CaptureStderr();
         EXPECT_EQ(show::load_all_data(dir.string()), static_cast<int>(missing.size()));
         const std::string err = testing::internal::GetCapturedStderr();
@@ -191,7 +181,7 @@ TEST(LoadAllData, MissingFilesCountOnceEachAndTheOthersStillLoad) {
             EXPECT_NE(err.find(std::string(file.name) + ": missing\n"), std::string::npos) << err;
             EXPECT_EQ(block_of(file).bytes, nullptr) << file.name;
         }
-        release_data();
+        show::release_all_data();
     }
 }
 
@@ -200,7 +190,7 @@ TEST(LoadAllData, ModuleOneByteShortOfItsSampleDataIsRefused) {
     std::vector<std::uint8_t> module = small_module();
     module.pop_back();
     write_file(dir / "tehas2.mod", module);
-    release_data();
+    show::release_all_data();
     testing::internal::CaptureStderr();
     EXPECT_EQ(show::load_all_data(dir.string()), 1);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -209,7 +199,7 @@ TEST(LoadAllData, ModuleOneByteShortOfItsSampleDataIsRefused) {
         " are needed";
     EXPECT_NE(err.find(expected), std::string::npos) << err;
     EXPECT_EQ(show::data.module_image.bytes, nullptr);
-    release_data();
+    show::release_all_data();
 }
 
 }  // namespace
