@@ -81,7 +81,7 @@ std::string position_line(std::int32_t position, std::int64_t played) {
     if (position == not_started) {
         std::snprintf(text, sizeof text, "starting             %s", time.c_str());
     } else {
-        const std::int32_t order = (position < 0 ? position - 99 : position) / 100;
+        const std::int32_t order = order_of(position);
         std::snprintf(text, sizeof text, "order %3d  row %2d   %s", order, position - order * 100, time.c_str());
     }
     return text;

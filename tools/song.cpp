@@ -92,7 +92,7 @@ SongWatch walk_song(std::vector<std::uint8_t> image, std::uint32_t start, int re
 }
 
 std::string position_text(std::int32_t position) {
-    const std::int32_t order = (position < 0 ? position - 99 : position) / 100;
+    const std::int32_t order = order_of(position);
     return "order " + std::to_string(order) + ", row " + std::to_string(position - order * 100);
 }
 

@@ -95,6 +95,10 @@ inline double tick_seconds(std::int64_t ticks) { return static_cast<double>(tick
 // without coming back or stalling".
 std::string ending_text(const SongWatch& watch);
 
+// The order entry of a song position (order x 100 + row), rounded down: a
+// jump's -37 is order -1, row 63.
+inline std::int32_t order_of(std::int32_t position) { return (position < 0 ? position - 99 : position) / 100; }
+
 // The order entry and row of a song position, e.g. "order 25, row 48".
 std::string position_text(std::int32_t position);
 
