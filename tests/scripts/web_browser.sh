@@ -47,5 +47,5 @@ page_with_data missing "$work/missing/data"
 out="$build/web-test"
 mkdir -p "$out"
 cd "$source_dir/web"
-MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" node --test --test-reporter=spec test/browser.test.mjs
+MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" node --test --test-reporter=tap test/browser.test.mjs
 echo "screenshots: $out/web-scene-blur.png $out/web-scene-contrast.png"
