@@ -131,6 +131,19 @@ std::string DataSet::first_output;
 
 std::uint32_t word(const Bytes& b, std::size_t at) { return (std::uint32_t{b[at]} << 8) | b[at + 1]; }
 
+// The module's channel count from its tag: the generated song uses eight.
+std::size_t channel_count(const Bytes& module) {
+    const std::string tag(module.begin() + 1080, module.begin() + 1084);
+    return tag == "M.K." ? 4 : tag == "6CHN" ? 6 : tag == "8CHN" ? 8 : 0;
+}
+
+std::size_t pattern_bytes(const Bytes& module) { return channel_count(module) * 64 * 4; }
+
+std::string sample_name(const Bytes& module, int k) {
+    const auto at = module.begin() + 20 + 30 * (k - 1);
+    return std::string(at, std::find(at, at + 22, std::uint8_t{0}));
+}
+
 TEST_F(DataSet, ElevenFilesWithTheirExactSizes) {
     for (const Expected& f : files) {
         const Bytes bytes = read_file(first / f.name);
@@ -144,7 +157,7 @@ TEST_F(DataSet, ElevenFilesWithTheirExactSizes) {
         for (std::size_t i = 0; i < 128; ++i) highest = std::max<std::size_t>(highest, bytes[952 + i]);
         std::size_t samples = 0;
         for (std::size_t k = 0; k < 31; ++k) samples += 2 * word(bytes, 20 + 30 * k + 22);
-        EXPECT_EQ(bytes.size(), 1084 + (highest + 1) * 1024 + samples) << f.name;
+        EXPECT_EQ(bytes.size(), 1084 + (highest + 1) * pattern_bytes(bytes) + samples) << f.name;
     }
     std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator(first)) count += entry.is_regular_file() ? 1 : 0;
@@ -224,16 +237,16 @@ double section_level(const Playback& p, int from, int to) {
     return count == 0 ? -200.0 : 10 * std::log10(sum / static_cast<double>(count)) - 20 * std::log10(32768.0);
 }
 
-TEST_F(DataSet, TheModulePassesTheLoadersChecksAsFourChannelMK) {
+TEST_F(DataSet, TheModulePassesTheLoadersChecksAsEightChannel8CHN) {
     const Bytes module = read_file(first / "tehas2.mod");
     std::string reason;
     EXPECT_TRUE(player::check_module(module, reason)) << reason;
     ASSERT_GE(module.size(), 1084u);
-    EXPECT_EQ(std::string(module.begin() + 1080, module.begin() + 1084), "M.K.");
+    EXPECT_EQ(std::string(module.begin() + 1080, module.begin() + 1084), "8CHN");
     EXPECT_GE(module[950], 26) << "the order list must reach entry 25";
     std::size_t highest = 0;
     for (std::size_t i = 0; i < 128; ++i) highest = std::max<std::size_t>(highest, module[952 + i]);
-    std::size_t data = 1084 + (highest + 1) * 1024;
+    std::size_t data = 1084 + (highest + 1) * pattern_bytes(module);
     for (int k = 1; k <= 31; ++k) {
         const std::size_t header = 20 + 30 * static_cast<std::size_t>(k - 1);
         const std::uint32_t length = 2 * word(module, header + 22);
@@ -324,13 +337,15 @@ TEST_F(DataSet, NoPatternIsANearCopyOfAnother) {
     const Bytes module = read_file(first / "tehas2.mod");
     ASSERT_GE(module.size(), 1084u);
     std::set<int> played(module.begin() + 952, module.begin() + 952 + module[950]);
-    const auto cell = [&module](int pattern, int k) { return module.begin() + 1084 + pattern * 1024 + 4 * k; };
+    const std::size_t size = pattern_bytes(module);
+    ASSERT_GT(size, 0u);
+    const auto cell = [&](int pattern, int k) { return module.begin() + 1084 + pattern * size + 4 * k; };
     for (int a : played) {
         for (int b : played) {
             if (b <= a) continue;
-            ASSERT_LE(1084u + (static_cast<std::size_t>(b) + 1) * 1024, module.size());
+            ASSERT_LE(1084u + (static_cast<std::size_t>(b) + 1) * size, module.size());
             int used = 0, same = 0;
-            for (int k = 0; k < 256; ++k) {
+            for (int k = 0; k < static_cast<int>(size / 4); ++k) {
                 const bool empty_a = std::all_of(cell(a, k), cell(a, k) + 4, [](std::uint8_t v) { return v == 0; });
                 const bool empty_b = std::all_of(cell(b, k), cell(b, k) + 4, [](std::uint8_t v) { return v == 0; });
                 if (empty_a && empty_b) continue;
@@ -343,31 +358,76 @@ TEST_F(DataSet, NoPatternIsANearCopyOfAnother) {
     }
 }
 
-// The kit strikes the hit or the crash where a scene begins or changes its
-// picture: a new animation, a restart, a warp, a trail, a palette.
+// One channel of the module's row: its sample number and period.
+struct Struck {
+    int sample, period, effect;
+};
+
+Struck struck(const Bytes& module, int order, int row, std::size_t channel) {
+    const std::size_t channels = channel_count(module);
+    const int pattern = module[952 + static_cast<std::size_t>(order)];
+    const std::size_t at = 1084 + pattern * channels * 256 + (static_cast<std::size_t>(row) * channels + channel) * 4;
+    if (at + 4 > module.size()) return {0, 0, 0};
+    return {(module[at] & 0xF0) | (module[at + 2] >> 4), ((module[at] & 0x0F) << 8) | module[at + 1],
+            module[at + 2] & 0x0F};
+}
+
+// The hit or the crash sounds where a scene begins or changes its picture: a
+// new animation, a restart, a warp, a trail, a blur, a palette (the scenes
+// that change after a position change one row later, on 1001 and 1801).
 TEST_F(DataSet, SceneChangesHaveAHitOrACrash) {
     const Bytes module = read_file(first / "tehas2.mod");
     ASSERT_GE(module.size(), 1084u);
-    const auto sample_name = [&module](int k) {
-        const auto at = module.begin() + 20 + 30 * (k - 1);
-        return std::string(at, std::find(at, at + 22, std::uint8_t{0}));
-    };
-    const int positions[] = {200,  348,  400,  416,  432,  600,  700,  800, 1000,
-                             1200, 1348, 1400, 1600, 1800, 2000, 2200, 2400};
+    ASSERT_EQ(channel_count(module), 8u);
+    const int positions[] = {200,  348,  400,  416,  432,  548,  600,  700,  800,  1000,
+                             1148, 1200, 1348, 1400, 1600, 1800, 2000, 2200, 2400};
     for (int position : positions) {
-        const int pattern = module[952 + static_cast<std::size_t>(position / 100)];
-        const auto cell = module.begin() + 1084 + pattern * 1024 + (position % 100) * 16;
-        ASSERT_LE(static_cast<std::size_t>(cell - module.begin()) + 4, module.size());
-        const int sample = (cell[0] & 0xF0) | (cell[2] >> 4);
-        const std::string name = sample == 0 ? "" : sample_name(sample);
-        EXPECT_TRUE(name == "hit" || name == "crash") << "position " << position << " plays \"" << name << "\"";
+        std::string names;
+        bool accent = false;
+        for (std::size_t c = 0; c < 8; ++c) {
+            const Struck s = struck(module, position / 100, position % 100, c);
+            if (s.sample == 0 || s.period == 0) continue;
+            const std::string name = sample_name(module, s.sample);
+            accent = accent || name == "hit" || name == "crash";
+            names += " \"" + name + "\"";
+        }
+        EXPECT_TRUE(accent) << "position " << position << " plays" << names;
     }
+}
+
+// Every hit and crash rings to its end: nothing else starts on its channel
+// before the sample, played at its note, has run out.
+TEST_F(DataSet, HitsAndCrashesRingToTheirEnd) {
+    const Bytes module = read_file(first / "tehas2.mod");
+    ASSERT_GE(module.size(), 1084u);
+    const std::size_t channels = channel_count(module);
+    ASSERT_GT(channels, 0u);
+    int accents = 0;
+    for (std::size_t c = 0; c < channels; ++c) {
+        for (int at = 0; at < 26 * 64; ++at) {
+            const Struck s = struck(module, at / 64, at % 64, c);
+            if (s.sample == 0 || s.period == 0) continue;
+            const std::string name = sample_name(module, s.sample);
+            if (name != "hit" && name != "crash") continue;
+            ++accents;
+            // Seconds the sample lasts at this period, in rows of 6 ticks of 20 ms.
+            const double bytes = 2.0 * word(module, 20 + 30 * static_cast<std::size_t>(s.sample - 1) + 22);
+            const double rows = bytes / (audio::period_clock / s.period) / 0.12;
+            for (int next = at + 1; next < 26 * 64 && next < at + rows; ++next) {
+                const Struck n = struck(module, next / 64, next % 64, c);
+                EXPECT_FALSE(n.period != 0 || n.sample != 0 || n.effect == 0xC)
+                    << name << " at order " << at / 64 << " row " << at % 64 << " (" << rows
+                    << " rows long) is cut at order " << next / 64 << " row " << next % 64;
+            }
+        }
+    }
+    EXPECT_GE(accents, 20);
 }
 
 TEST_F(DataSet, TheSongUsesAtLeastTwelveEffects) {
     const Bytes module = read_file(first / "tehas2.mod");
     std::set<int> effects;  // 0..15, extended effects as 0x10 + x
-    for (std::size_t at = 1084; at + 4 <= 1084 + 26 * 1024; at += 4) {
+    for (std::size_t at = 1084; at + 4 <= std::min(module.size(), 1084 + 26 * pattern_bytes(module)); at += 4) {
         const int effect = module[at + 2] & 0x0F, param = module[at + 3];
         if (effect == 0 && param == 0) continue;
         effects.insert(effect == 0xE ? 0x10 + (param >> 4) : effect);
@@ -567,11 +627,72 @@ TEST(ScoreCompiler, ReportsErrorsWithTheirLine) {
         {"instrument 01 x\n  kind drum\n  length 100\npattern 00\norder 00\n", "a drum needs `rate NOTE`"},
         {"instrument 01 x\n  kind tone\n  loop 10\n  voice 5 4 1\npattern 00\norder 00\n", "does not close the loop"},
         {"tempo 6\n", "score.txt:1: unknown statement \"tempo\""},
+        {"channels 5\n", "score.txt:1: channels needs 4, 6 or 8"},
+        {"channels 8\npattern 00\n  00 | --- .. ... | --- .. ... | --- .. ... | --- .. ...\norder 00\n",
+         "score.txt:3: row 0 has 4 cells where 8 channels need 8"},
+        {"pattern 00\nchannels 8\norder 00\n", "score.txt:2: channels must come before the first pattern"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_TRUE(content::compile_score(c.text, "score.txt", error).empty()) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << "expected \"" << c.message << "\" in: " << error;
+    }
+}
+
+// The frequency of a steady tone: positive-going zero crossings, their times
+// interpolated between samples, counted over `from`..`to`.
+double frequency(const std::vector<std::int16_t>& sound, std::size_t from, std::size_t to) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (sound[i - 1] < 0 && sound[i] >= 0) {
+            const double t = static_cast<double>(i - 1) + sound[i - 1] / static_cast<double>(sound[i - 1] - sound[i]);
+            if (first < 0) first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : (crossings - 1) * 44100.0 / (last - first);
+}
+
+// A note sounds at the pitch it is written at, whichever octave the compiler
+// moves it to and whichever finetune row and cycle its sample gets: a sine of
+// 32-sample cycles at note N sounds at the period clock / 32 / the equal-
+// tempered period of N (C-2 is 856, a semitone a twelfth of an octave), within
+// 0.6 % (10 cents); a channel's later notes without an instrument number keep
+// that pitch too.
+TEST(ScoreCompiler, NotesSoundAtTheirWrittenPitch) {
+    const struct {
+        const char* first;
+        const char* second;  // written on row 32 without an instrument number
+    } cases[] = {{"A-1", "E-2"}, {"C-3", "G-3"}, {"F#4", "B-4"}, {"A-5", "C-6"}, {"D-2", "D-4"}};
+    for (const auto& c : cases) {
+        const std::string score = std::string("instrument 01 sine\n  kind tone\n  cycle 32\n  wave sine\n") +
+                                  "  head 4\n  loop 16\n  attack 0.5\n  sustain 1\n  peak 100\n" +
+                                  "pattern 00\n  00 | " + c.first + " 01 ... | --- .. ... | --- .. ... | --- .. ...\n" +
+                                  "  32 | " + c.second + " .. ... | --- .. ... | --- .. ... | --- .. ...\norder 00\n";
+        std::string error;
+        Bytes image = content::compile_score(score, "score.txt", error);
+        ASSERT_FALSE(image.empty()) << error;
+        image.push_back(0);
+        ASSERT_EQ(audio::load_for_mixing(image.data()), 1);
+        std::vector<std::int16_t> sound;
+        std::array<std::int16_t, audio::buffer_samples> buffer{};
+        while (sound.size() < 44100 * 7) {
+            audio::fill_buffer(buffer);
+            sound.insert(sound.end(), buffer.begin(), buffer.end());
+        }
+        // Rows 0 and 32 start at 0 s and 3.84 s; each is measured over 3 s.
+        const struct {
+            const char* note;
+            std::size_t from;
+        } heard[] = {{c.first, 4410}, {c.second, 174000}};
+        for (const auto& h : heard) {
+            const double period = 856.0 * std::exp2((24 - content::note_index(h.note)) / 12.0);
+            const double expected = audio::period_clock / period / 32;
+            const double measured = frequency(sound, h.from, h.from + 3 * 44100);
+            EXPECT_NEAR(measured / expected, 1.0, 0.006) << h.note << ": " << measured << " Hz for " << expected;
+        }
     }
 }
 

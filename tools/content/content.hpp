@@ -14,7 +14,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- Music -------------------------------------------------------------
 
-// Compiles a score text into a 4-channel "M.K." module image. `source_name`
+// Compiles a score text into a module image of 4 ("M.K."), 6 ("6CHN") or 8
+// ("8CHN") channels. Each instrument becomes one sample per octave range it
+// is played in, made for the rates it plays at (see score.cpp). `source_name`
 // names the text in error messages ("score.txt:12: ..."). On failure returns
 // an empty image and puts the reason in `error`.
 Bytes compile_score(const std::string& text, const std::string& source_name, std::string& error);
@@ -33,8 +35,19 @@ struct SynthResult {
     std::uint32_t loop_length = 0;  // bytes; 0 means no loop
 };
 
-// Synthesises one instrument. On failure returns false with a reason.
-bool synthesise(const std::vector<SynthParam>& params, SynthResult& result, std::string& error);
+// Where one sample of an instrument is played: its notes sound `shift`
+// octaves above the note that plays them (the score's note is written that
+// many octaves lower), and the highest of them plays at `highest_rate` Hz.
+struct Placement {
+    int shift = 0;
+    double highest_rate = 0.0;  // 0: no limit beyond the sample's own
+    double tuning = 1.0;        // a tone's cycle is this many times its length, to tune it
+};
+
+// Synthesises one instrument's sample for one placement. On failure returns
+// false with a reason.
+bool synthesise(const std::vector<SynthParam>& params, const Placement& placement, SynthResult& result,
+                std::string& error);
 
 // Note name ("C-2", "F#3") to note index 0..83 (octave × 12 + semitone;
 // C-2 is index 24, period 856); -1 if the text is not a note.

@@ -1,23 +1,41 @@
 // The score compiler: a tracker-like text (instruments as synthesis
-// parameters, patterns as rows of cells, an order list) into a 4-channel
-// "M.K." module image.
+// parameters, patterns as rows of cells, an order list) into a module image
+// of 4, 6 or 8 channels.
 //
 // Score syntax, one statement per line; '#' after a space starts a comment:
 //   title TEXT                      song title (at most 20 characters)
+//   channels N                      4 (the default), 6 or 8; before any pattern
 //   instrument NN NAME              sample NN (01..31); the indented lines
 //     key value ...                 below it are its synthesis parameters
 //   pattern NN                      pattern NN (00..63); rows follow as
-//     RR | cell | cell | cell | cell   row RR (00..63, decimal), 4 cells
+//     RR | cell | cell | cell | cell   row RR (00..63, decimal), a cell per channel
 //   order NN NN ...                 pattern numbers played, in order
 // A cell is "NOTE II EFF": note "C-2"/"F#3" or "---", instrument "01" or
 // "..", effect as three hex digits "A0F" or "...". Rows not written are
 // empty; rows must come in increasing order.
+//
+// The module plays every tone in octave 4 or above and every drum in octave
+// 5 or above, where the playback rate is 16.6 kHz (33 kHz) or more and the
+// nearest-sample playback's images are weak. A note written lower is played
+// 1 to 5 octaves higher, on a sample of the same
+// instrument made for that shift (a drum rendered at that many times its
+// rate, a tone with that many times longer cycles), so it sounds as written.
+// An instrument gets one sample per shift its notes need; the compiler walks
+// the song in order-list order and keeps a channel on its current sample as
+// long as the next note fits it, so that a note without an instrument number
+// keeps its channel's volume. The effects that count in periods (1xx, 2xx,
+// 3xx, 4xy's depth, E1x, E2x) are divided by 2^shift to slide as far in
+// pitch, and 9xx is multiplied by it to start as far into the sound.
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <sstream>
 
+#include "audio/voices.hpp"
 #include "content.hpp"
 #include "player/player.hpp"
 #include "player/tables.hpp"
@@ -26,15 +44,26 @@ namespace content {
 
 namespace {
 
-constexpr int channels = 4;
+constexpr int max_channels = 8;
 constexpr int rows = player::rows_per_pattern;
 constexpr int max_patterns = 64;
 constexpr int max_orders = 128;
 constexpr std::size_t title_bytes = 20;
 constexpr std::size_t sample_name_bytes = 22;
 constexpr std::size_t header_bytes = player::header_bytes;
-constexpr std::size_t pattern_bytes = channels * rows * player::cell_bytes;
 constexpr std::size_t max_sample_bytes = 131070;  // a 16-bit word count
+constexpr int max_samples = 31;
+// Where notes land: tones in octave 5 and up, at 33 kHz and more. The
+// periods there (56..107) are the middle octave's halved and rounded down,
+// up to 15 cents sharp, so each tone's sample takes the finetune row that
+// keeps the notes it plays closest together and is made that much longer or
+// shorter in its cycle to put them around their true pitch: within a few
+// cents, as near as octave 4 plays with finetune 0. A drum's own note lands on
+// F-5, period 80: 44,335 Hz, so that the mixer steps through the sample one
+// byte at a time, slipping one byte in 190, and adds almost nothing of its own.
+constexpr int lowest_tone_note = 60;   // C-5
+constexpr int drum_landing_note = 65;  // F-5
+constexpr int highest_note = 83;        // B-6
 
 constexpr std::array<const char*, 12> note_names = {"C-", "C#", "D-", "D#", "E-", "F-",
                                                    "F#", "G-", "G#", "A-", "A#", "B-"};
@@ -46,7 +75,7 @@ struct Cell {
     int param = 0;
 };
 
-using Pattern = std::array<std::array<Cell, channels>, rows>;
+using Pattern = std::array<std::array<Cell, max_channels>, rows>;
 
 struct Instrument {
     bool defined = false;
@@ -58,6 +87,7 @@ struct Instrument {
 
 struct Score {
     std::string title;
+    int channels = 4;
     std::array<Instrument, 32> instruments;
     std::array<Pattern, max_patterns> patterns{};
     std::array<bool, max_patterns> pattern_defined{};
@@ -196,11 +226,11 @@ bool parse_score(const std::string& text, const std::string& source, Score& scor
                 if (next == std::string::npos) break;
                 start = next + 1;
             }
-            if (cells.size() != channels) {
-                return fail("row " + std::to_string(row) + " has " + std::to_string(cells.size()) +
-                            " cells where 4 channels need 4");
+            if (cells.size() != static_cast<std::size_t>(score.channels)) {
+                return fail("row " + std::to_string(row) + " has " + std::to_string(cells.size()) + " cells where " +
+                            std::to_string(score.channels) + " channels need " + std::to_string(score.channels));
             }
-            for (int c = 0; c < channels; ++c) {
+            for (int c = 0; c < score.channels; ++c) {
                 std::string why;
                 if (!parse_cell(cells[c], score.patterns[pattern][row][c], why)) {
                     return fail("channel " + std::to_string(c) + ": " + why);
@@ -218,6 +248,15 @@ bool parse_score(const std::string& text, const std::string& source, Score& scor
             if (score.title.size() > title_bytes) {
                 return fail("the title has more than 20 characters");
             }
+        } else if (words[0] == "channels") {
+            if (words.size() != 2 || (words[1] != "4" && words[1] != "6" && words[1] != "8")) {
+                return fail("channels needs 4, 6 or 8");
+            }
+            if (std::find(score.pattern_defined.begin(), score.pattern_defined.end(), true) !=
+                score.pattern_defined.end()) {
+                return fail("channels must come before the first pattern");
+            }
+            score.channels = words[1][0] - '0';
         } else if (words[0] == "instrument") {
             if (words.size() < 2 || !parse_number(words[1], 10, 1, 31, instrument)) {
                 return fail("instrument needs a number 01..31");
@@ -247,7 +286,7 @@ bool parse_score(const std::string& text, const std::string& source, Score& scor
                 score.orders.push_back(p);
             }
         } else {
-            return fail("unknown statement \"" + words[0] + "\" (title, instrument, pattern or order)");
+            return fail("unknown statement \"" + words[0] + "\" (title, channels, instrument, pattern or order)");
         }
     }
     if (score.orders.empty()) {
@@ -266,7 +305,7 @@ bool parse_score(const std::string& text, const std::string& source, Score& scor
     }
     for (int p = 0; p < max_patterns; ++p) {
         for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < channels; ++c) {
+            for (int c = 0; c < score.channels; ++c) {
                 const int s = score.patterns[p][r][c].sample;
                 if (s != 0 && !score.instruments[s].defined) {
                     error = source + ": pattern " + std::to_string(p) + " row " + std::to_string(r) +
@@ -278,6 +317,163 @@ bool parse_score(const std::string& text, const std::string& source, Score& scor
         }
     }
     return true;
+}
+
+// ---- Placing the notes where the samples play cleanly -------------------
+
+// One sample of the module: an instrument made for notes shifted up by
+// `shift` semitones, and the highest note (as played) it is played at,
+// arpeggios included.
+struct Slot {
+    int instrument = 0;
+    int shift = 0;
+    int highest = 0;
+    std::array<bool, 85> plays{};  // the notes it plays, as played
+    int finetune = 0;              // 0..15, the module's nibble
+    double tuning = 1.0;           // its cycle's length against the written one
+};
+
+struct Placed {
+    std::array<Pattern, max_patterns> patterns{};  // samples are slot numbers 1..
+    std::vector<Slot> slots;                       // sorted by instrument, then shift
+};
+
+// The note at which a drum sounds as made (its `rate`), or -1 for a tone.
+int drum_note(const Instrument& inst) {
+    bool drum = false;
+    int note = -1;
+    for (const SynthParam& p : inst.params) {
+        if (p.key == "kind" && p.values.size() == 1 && p.values[0] == "drum") drum = true;
+        if (p.key == "rate" && p.values.size() == 1) note = note_index(p.values[0]);
+    }
+    return drum ? std::max(note, 0) : -1;
+}
+
+// The shift for a channel that was on `current` and now plays the written
+// `note`: a tone is raised by whole octaves into octave 4, keeping the
+// channel's shift while the note lands in that octave; a drum always by the
+// semitones that take its own note to F-5.
+int shift_for(const Instrument& inst, int note, int current) {
+    const int drum = drum_note(inst);
+    if (drum >= 0) return drum_landing_note - drum;
+    const int played = note + current;
+    if (current % 12 == 0 && played >= lowest_tone_note && (played < lowest_tone_note + 12 || current == 0)) {
+        return current;
+    }
+    return note >= lowest_tone_note ? 0 : 12 * ((lowest_tone_note - note + 11) / 12);
+}
+
+// A period amount (a slide's speed, a vibrato's depth) for a note `shift`
+// semitones up: 2^(shift/12) times smaller, rounded, never 0 where it was not.
+int periods_at(int amount, int shift) {
+    if (amount == 0) return 0;
+    return std::max(1, static_cast<int>(std::lround(amount * std::exp2(-shift / 12.0))));
+}
+
+void rescale_effect(Cell& cell, int shift) {
+    if (shift == 0) return;
+    const int x = cell.param >> 4, y = cell.param & 0x0F;
+    switch (cell.effect) {
+    case 0x1:
+    case 0x2:
+    case 0x3: cell.param = std::min(255, periods_at(cell.param, shift)); break;
+    case 0x4: cell.param = (x << 4) | std::min(15, periods_at(y, shift)); break;
+    case 0x9: cell.param = std::min(255, static_cast<int>(std::lround(cell.param * std::exp2(shift / 12.0)))); break;
+    case 0xE:
+        if (x == 1 || x == 2) cell.param = (x << 4) | std::min(15, periods_at(y, shift));
+        break;
+    default: break;
+    }
+}
+
+// Chooses the finetune row whose periods keep the slot's notes closest to
+// equal temperament, and the cycle length that centres them on it. True
+// pitch: the note's period were the table exact from C-2 = 856.
+void tune(Slot& slot) {
+    double best_spread = 1e9;
+    for (int f = 0; f < player::finetune_rows; ++f) {
+        double low = 1e9, high = -1e9;
+        for (int n = 0; n <= highest_note; ++n) {
+            if (!slot.plays[static_cast<std::size_t>(n)]) continue;
+            const double exact = 856.0 * std::exp2(-(n - 24) / 12.0);
+            const double cents = 1200.0 * std::log2(exact / player::period_table[static_cast<std::size_t>(f)][static_cast<std::size_t>(n)]);
+            low = std::min(low, cents);
+            high = std::max(high, cents);
+        }
+        if (low > high) return;  // plays no note
+        if (high - low < best_spread - 1e-9) {
+            best_spread = high - low;
+            slot.finetune = f;
+            slot.tuning = std::exp2((high + low) / 2 / 1200.0);  // longer cycles sound lower
+        }
+    }
+}
+
+void place_notes(const Score& score, Placed& placed) {
+    std::array<int, max_channels> instrument{}, shift{}, last_note{};
+    std::array<bool, max_patterns> done{};
+    std::map<std::pair<int, int>, Slot> used;  // by (instrument, shift)
+    std::vector<std::array<std::array<int, max_channels>, rows>> shifts(max_patterns);
+    for (int p : score.orders) {
+        if (done[p]) continue;  // a pattern played again keeps the shifts of its first time
+        done[p] = true;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < score.channels; ++c) {
+                Cell cell = score.patterns[p][r][c];
+                if (cell.sample != 0) instrument[c] = cell.sample;
+                const Instrument& inst = score.instruments[static_cast<std::size_t>(instrument[c])];
+                const bool porta = cell.effect == 0x3 || cell.effect == 0x5;
+                if (cell.note >= 0 && !porta) {
+                    const int wanted = shift_for(inst, cell.note, shift[c]);
+                    if (wanted != shift[c] && cell.sample == 0) cell.sample = instrument[c];
+                    shift[c] = wanted;
+                } else if (cell.sample != 0 && drum_note(inst) >= 0) {
+                    shift[c] = shift_for(inst, 0, shift[c]);
+                }
+                if (cell.note >= 0) {
+                    cell.note = std::clamp(cell.note + shift[c], 0, highest_note);
+                    last_note[c] = cell.note;
+                }
+                int top = cell.note;
+                if (cell.effect == 0x0 && cell.param != 0) {
+                    top = std::min(highest_note + 1, last_note[c] + std::max(cell.param >> 4, cell.param & 0x0F));
+                }
+                if (instrument[c] != 0 && (cell.sample != 0 || top >= 0)) {
+                    Slot& slot = used.try_emplace({instrument[c], shift[c]}, Slot{instrument[c], shift[c]}).first->second;
+                    slot.highest = std::max(slot.highest, top);
+                    if (cell.note >= 0) slot.plays[static_cast<std::size_t>(cell.note)] = true;
+                    if (top >= 0) slot.plays[static_cast<std::size_t>(std::min(top, highest_note))] = true;
+                }
+                rescale_effect(cell, shift[c]);
+                shifts[p][r][c] = shift[c];
+                placed.patterns[p][r][c] = cell;
+            }
+        }
+    }
+    std::map<std::pair<int, int>, int> slot_of;
+    for (auto& [key, slot] : used) {
+        slot.highest = std::clamp(slot.highest, lowest_tone_note, highest_note);
+        if (drum_note(score.instruments[static_cast<std::size_t>(key.first)]) < 0) tune(slot);
+        placed.slots.push_back(slot);
+        slot_of[key] = static_cast<int>(placed.slots.size());
+    }
+    for (int p = 0; p < max_patterns; ++p) {
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < score.channels; ++c) {
+                Cell& cell = placed.patterns[p][r][c];
+                if (cell.sample != 0) cell.sample = std::min(31, slot_of[{cell.sample, shifts[p][r][c]}]);
+            }
+        }
+    }
+}
+
+// The instrument's name, with the octave its notes are written in when it
+// has samples for more than one.
+std::string slot_name(const Placed& placed, std::size_t k, const std::string& name) {
+    const Slot& slot = placed.slots[k];
+    const auto same = [&](const Slot& s) { return s.instrument == slot.instrument; };
+    if (std::count_if(placed.slots.begin(), placed.slots.end(), same) == 1) return name;
+    return name + (slot.shift == 0 ? " o5+" : " o" + std::to_string(5 - slot.shift / 12));
 }
 
 void put_word(Bytes& image, std::size_t offset, std::uint32_t value) {
@@ -300,58 +496,90 @@ int note_index(const std::string& name) {
 }
 
 Bytes compile_score(const std::string& text, const std::string& source_name, std::string& error) {
-    Score score;
+    // Both hold every pattern: too large for the stack of a sanitised build.
+    const auto owned_score = std::make_unique<Score>();
+    const auto owned_placed = std::make_unique<Placed>();
+    Score& score = *owned_score;
+    Placed& placed = *owned_placed;
     if (!parse_score(text, source_name, score, error)) {
         return {};
     }
-    std::array<SynthResult, 32> samples;
+    place_notes(score, placed);
+    if (placed.slots.size() > max_samples) {
+        error = source_name + ": the instruments need " + std::to_string(placed.slots.size()) +
+                " samples (one for each octave range an instrument is played in), more than the 31 a module holds";
+        return {};
+    }
+    // An instrument the song never plays is still made once, so that its
+    // faults are reported all the same.
     for (int k = 1; k < 32; ++k) {
-        const Instrument& inst = score.instruments[k];
-        if (!inst.defined) {
-            continue;
-        }
+        const Instrument& inst = score.instruments[static_cast<std::size_t>(k)];
+        const auto plays = [k](const Slot& slot) { return slot.instrument == k; };
+        if (!inst.defined || std::any_of(placed.slots.begin(), placed.slots.end(), plays)) continue;
+        SynthResult unused;
         std::string why;
-        if (!synthesise(inst.params, samples[k], why)) {
+        if (!synthesise(inst.params, Placement{}, unused, why)) {
             error = source_name + ": instrument " + std::to_string(k) + " (" + inst.name + ", line " +
                     std::to_string(inst.line) + "): " + why;
             return {};
         }
+    }
+    std::vector<SynthResult> samples(placed.slots.size());
+    for (std::size_t k = 0; k < placed.slots.size(); ++k) {
+        const Slot& slot = placed.slots[k];
+        const Instrument& inst = score.instruments[slot.instrument];
+        const Placement placement{slot.shift,
+                                  audio::period_clock / player::period_table[static_cast<std::size_t>(slot.finetune)]
+                                                                            [static_cast<std::size_t>(slot.highest)],
+                                  slot.tuning};
+        std::string why;
+        if (!synthesise(inst.params, placement, samples[k], why)) {
+            error = source_name + ": instrument " + std::to_string(slot.instrument) + " (" + inst.name + ", line " +
+                    std::to_string(inst.line) + "): " + why;
+            return {};
+        }
         if (samples[k].data.size() > max_sample_bytes) {
-            error = source_name + ": instrument " + std::to_string(k) + " (" + inst.name + ") has " +
-                    std::to_string(samples[k].data.size()) + " bytes, more than a module holds (131070)";
+            error = source_name + ": instrument " + std::to_string(slot.instrument) + " (" + inst.name + ") has " +
+                    std::to_string(samples[k].data.size()) + " bytes where it is played " +
+                    std::to_string(slot.shift) + " octaves up, more than a module's sample holds (131070)";
             return {};
         }
     }
     const int highest = *std::max_element(score.orders.begin(), score.orders.end());
+    const std::size_t pattern_bytes = static_cast<std::size_t>(score.channels) * rows * player::cell_bytes;
     std::size_t size = header_bytes + static_cast<std::size_t>(highest + 1) * pattern_bytes;
     for (const SynthResult& s : samples) {
         size += s.data.size();
     }
     Bytes image(size, 0);
     std::memcpy(image.data(), score.title.data(), score.title.size());
-    for (int k = 1; k < 32; ++k) {
-        const std::size_t header = 20 + static_cast<std::size_t>(k - 1) * 30;
-        const Instrument& inst = score.instruments[k];
-        const std::string name = inst.name.substr(0, sample_name_bytes);
+    for (std::size_t k = 0; k < placed.slots.size(); ++k) {
+        const std::size_t header = 20 + k * 30;
+        const Slot& slot = placed.slots[k];
+        const Instrument& inst = score.instruments[slot.instrument];
+        const std::string name = slot_name(placed, k, inst.name).substr(0, sample_name_bytes);
         std::memcpy(&image[header], name.data(), name.size());
         const SynthResult& s = samples[k];
         put_word(image, header + 22, static_cast<std::uint32_t>(s.data.size() / 2));
-        image[header + 24] = 0;
+        image[header + 24] = static_cast<std::uint8_t>(slot.finetune);
         image[header + 25] = static_cast<std::uint8_t>(inst.volume);
         put_word(image, header + 26, s.loop_start / 2);
         put_word(image, header + 28, s.loop_length == 0 ? 1 : s.loop_length / 2);
+    }
+    for (std::size_t k = placed.slots.size(); k < max_samples; ++k) {
+        put_word(image, 20 + k * 30 + 28, 1);
     }
     image[950] = static_cast<std::uint8_t>(score.orders.size());
     image[951] = 0;
     for (std::size_t i = 0; i < score.orders.size(); ++i) {
         image[952 + i] = static_cast<std::uint8_t>(score.orders[i]);
     }
-    std::memcpy(&image[1080], "M.K.", 4);
+    std::memcpy(&image[1080], score.channels == 4 ? "M.K." : score.channels == 6 ? "6CHN" : "8CHN", 4);
     std::size_t at = header_bytes;
     for (int p = 0; p <= highest; ++p) {
         for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < channels; ++c) {
-                const Cell& cell = score.patterns[p][r][c];
+            for (int c = 0; c < score.channels; ++c) {
+                const Cell& cell = placed.patterns[p][r][c];
                 // The finetune-0 period of the note, as a tracker writes it.
                 const int period = cell.note < 0 ? 0 : player::period_table[0][static_cast<std::size_t>(cell.note)];
                 image[at] = static_cast<std::uint8_t>((cell.sample & 0xF0) | (period >> 8));

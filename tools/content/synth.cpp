@@ -8,6 +8,14 @@
 //   whole-number ratios, and `detune` adds a copy of every voice a few cycles
 //   faster over the loop, so the loop still closes exactly.
 //
+// A placement's shift makes the sample for notes written that many semitones
+// lower than they are played: a drum is rendered at the rate of its own note
+// raised by the shift, a tone's cycle (shifted by whole octaves) is
+// 2^(shift/12) times `cycle` samples long. So every sample is
+// played fast, where the images of the nearest-sample playback are weak, and
+// nothing in it lies above `band_top_hz` where it plays highest: the music's
+// own top ends there, and what the playback adds above it stays apart.
+//
 // Every sample is scaled to its `peak` (largest magnitude, 1..127) and starts
 // with a 0 byte: the mixer parks a finished one-shot voice on byte 0, which
 // must therefore be silence.
@@ -25,6 +33,7 @@ namespace content {
 namespace {
 
 constexpr double two_pi = 2.0 * std::numbers::pi;
+constexpr double band_top_hz = 12000.0;
 
 // A tiny deterministic noise source (32-bit LCG); values in -1..1.
 struct Noise {
@@ -79,16 +88,36 @@ double one_pole_coefficient(double cutoff_hz, double rate) {
     return 1.0 - std::exp(-two_pi * cutoff_hz / rate);
 }
 
-bool synth_drum(Params& p, std::vector<double>& wave) {
+// A second-order Butterworth low-pass, run forwards over the wave.
+void low_pass(std::vector<double>& wave, double cutoff_hz, double rate) {
+    const double w = two_pi * cutoff_hz / rate;
+    const double alpha = std::sin(w) / std::sqrt(2.0), c = std::cos(w), a0 = 1 + alpha;
+    const double b0 = (1 - c) / 2 / a0, b1 = (1 - c) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : wave) {
+        const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
+}
+
+bool synth_drum(Params& p, const Placement& placement, std::vector<double>& wave) {
     const SynthParam* rate_param = p.find("rate");
     if (rate_param == nullptr || rate_param->values.size() != 1 || note_index(rate_param->values[0]) < 0) {
         p.error = "a drum needs `rate NOTE`, the note at which it sounds as written";
         return false;
     }
-    const double rate = audio::period_clock / player::period_table[0][static_cast<std::size_t>(note_index(rate_param->values[0]))];
-    const int length = static_cast<int>(p.number("length", 4000));
+    const int own_note = note_index(rate_param->values[0]);
+    const int played_note = std::clamp(own_note + placement.shift, 0, 84);
+    const double rate = audio::period_clock / player::period_table[0][static_cast<std::size_t>(played_note)];
+    const double scale = static_cast<double>(player::period_table[0][static_cast<std::size_t>(own_note)]) /
+                         player::period_table[0][static_cast<std::size_t>(played_note)];
+    const int length = static_cast<int>(std::lround(p.number("length", 4000) * scale));
     if (length < 16 || length > 131000) {
-        p.error = "length must be 16..131000 samples";
+        p.error = "length must be 16..131000 samples at the rate it is played (" + std::to_string(length) + ")";
         return false;
     }
     wave.assign(static_cast<std::size_t>(length), 0.0);
@@ -123,8 +152,14 @@ bool synth_drum(Params& p, std::vector<double>& wave) {
         double& v = wave[static_cast<std::size_t>(n)];
         if (n < attack) v *= n / attack;
         if (drive > 0) v = std::tanh(v * drive) / std::tanh(drive);
-        const int tail = length - n;  // a short fade so the end is silent
-        if (tail < 64) v *= tail / 64.0;
+    }
+    if (rate > 2.2 * band_top_hz) {
+        low_pass(wave, band_top_hz, rate);
+        low_pass(wave, band_top_hz, rate);
+    }
+    const int fade = static_cast<int>(64 * scale);  // a short fade so the end is silent
+    for (int n = std::max(0, length - fade); n < length; ++n) {
+        wave[static_cast<std::size_t>(n)] *= static_cast<double>(length - n) / fade;
     }
     return p.error.empty();
 }
@@ -150,11 +185,20 @@ struct Voice {
     double amp;
 };
 
-bool synth_tone(Params& p, std::vector<double>& wave, SynthResult& result) {
-    const int cycle = static_cast<int>(p.number("cycle", 32));
+bool synth_tone(Params& p, const Placement& placement, std::vector<double>& wave, SynthResult& result) {
+    const int written_cycle = static_cast<int>(p.number("cycle", 32));
+    // The cycle in samples, tuned: a whole number of samples for the loop,
+    // which holds a whole number of cycles, so the cycle itself may not be.
+    const double tuned_cycle = static_cast<double>(written_cycle << (placement.shift / 12)) * placement.tuning;
+    const int loop_cycles = static_cast<int>(p.number("loop", 0));
+    const double cycle =
+        loop_cycles > 0 ? 2.0 * std::round(loop_cycles * tuned_cycle / 2) / loop_cycles : tuned_cycle;
+    // The highest frequency a harmonic of ratio 1 reaches where it plays.
+    const double root_top_hz = placement.highest_rate > 0 ? placement.highest_rate / cycle : 0.0;
+    const auto audible = [&](double ratio) { return root_top_hz == 0.0 || ratio * root_top_hz <= band_top_hz; };
     const int head = static_cast<int>(p.number("head", 8));
     const int loop = static_cast<int>(p.number("loop", 0));
-    if (cycle < 4 || cycle % 2 != 0 || head < 0 || loop < 0 || head + loop < 1) {
+    if (written_cycle < 4 || written_cycle % 2 != 0 || head < 0 || loop < 0 || head + loop < 1) {
         p.error = "a tone needs an even `cycle` of 4 or more and `head`/`loop` cycle counts, one of them not 0";
         return false;
     }
@@ -205,8 +249,8 @@ bool synth_tone(Params& p, std::vector<double>& wave, SynthResult& result) {
     }
     if (!p.error.empty()) return false;
 
-    const int head_samples = head * cycle;
-    const int loop_samples = loop * cycle;
+    const int head_samples = 2 * static_cast<int>(std::lround(head * cycle / 2));
+    const int loop_samples = static_cast<int>(std::lround(loop * cycle));
     const int length = head_samples + loop_samples + (loop > 0 ? 2 : 0);
     wave.assign(static_cast<std::size_t>(length), 0.0);
 
@@ -245,7 +289,7 @@ bool synth_tone(Params& p, std::vector<double>& wave, SynthResult& result) {
                 const double f = copy == 0 ? voice.cycles_per_root
                                            : voice.cycles_per_root + detune_cycles / loop;
                 for (int k = 1; k <= harmonics; ++k) {
-                    if (k * f * 2.2 > cycle) break;  // keep below the sample's Nyquist limit
+                    if (k * f * 2.2 > cycle || !audible(k * f)) break;  // below the Nyquist limits
                     const double a = harmonic(wave_name, width, k);
                     if (a == 0.0) continue;
                     v += copy_amp * voice.amp * a * rolloff(k, b) * std::sin(phase * k * f);
@@ -253,7 +297,7 @@ bool synth_tone(Params& p, std::vector<double>& wave, SynthResult& result) {
             }
         }
         for (const Partial& q : partials) {
-            v += q.amp * std::exp(-t / q.decay) * std::sin(phase * q.ratio);
+            if (audible(q.ratio)) v += q.amp * std::exp(-t / q.decay) * std::sin(phase * q.ratio);
         }
         wave[static_cast<std::size_t>(n)] = v * env;
     }
@@ -266,16 +310,17 @@ bool synth_tone(Params& p, std::vector<double>& wave, SynthResult& result) {
 
 }  // namespace
 
-bool synthesise(const std::vector<SynthParam>& params, SynthResult& result, std::string& error) {
+bool synthesise(const std::vector<SynthParam>& params, const Placement& placement, SynthResult& result,
+                std::string& error) {
     Params p{params, {}};
     const SynthParam* kind = p.find("kind");
     std::vector<double> wave;
     result = {};
     bool ok;
     if (kind != nullptr && kind->values.size() == 1 && kind->values[0] == "drum") {
-        ok = synth_drum(p, wave);
+        ok = synth_drum(p, placement, wave);
     } else if (kind != nullptr && kind->values.size() == 1 && kind->values[0] == "tone") {
-        ok = synth_tone(p, wave, result);
+        ok = synth_tone(p, placement, wave, result);
     } else {
         error = "needs `kind drum` or `kind tone`";
         return false;
