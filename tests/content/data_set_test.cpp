@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <numeric>
 #include <set>
 #include <string>
@@ -287,6 +289,60 @@ TEST_F(DataSet, TheSongsLevelStaysInBounds) {
     EXPECT_LE(p.loudness_dbfs, -12.0);
     // -1 dBFS is 32,768 x 10^(-1/20) = 29,204.6: no sample goes beyond it.
     EXPECT_LE(p.peak, 29204);
+}
+
+// Energy per band of a stretch of sound: Hann-windowed 4096-point transforms,
+// half overlapping, their power summed per bin (bin k is k x 44,100 / 4096 Hz).
+std::vector<double> power_spectrum(const std::vector<std::int16_t>& sound, std::size_t end) {
+    constexpr std::size_t n = 4096;
+    std::vector<double> power(n / 2, 0.0);
+    std::vector<std::complex<double>> x(n);
+    for (std::size_t start = 0; start + n <= end; start += n / 2) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / n);
+            x[i] = w * sound[start + i];
+        }
+        for (std::size_t i = 1, j = 0; i < n; ++i) {  // bit-reversed order
+            std::size_t bit = n >> 1;
+            for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+            j ^= bit;
+            if (i < j) std::swap(x[i], x[j]);
+        }
+        for (std::size_t len = 2; len <= n; len <<= 1) {
+            const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(len));
+            for (std::size_t i = 0; i < n; i += len) {
+                std::complex<double> w(1.0);
+                for (std::size_t k = 0; k < len / 2; ++k) {
+                    const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * w;
+                    x[i + k] = u + v;
+                    x[i + k + len / 2] = u - v;
+                    w *= step;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < n / 2; ++k) power[k] += std::norm(x[k]);
+    }
+    return power;
+}
+
+// The song's top end is its own: above 12 kHz, where the nearest-sample
+// playback puts the images of what it plays, there is at least 4 dB less
+// energy than between 8 and 12 kHz, where the hats and the instruments'
+// upper harmonics are; and at least 2 % of the energy lies above 4 kHz.
+TEST_F(DataSet, TheTopEndIsTheSongsOwnNotThePlaybacks) {
+    const Playback p = play_to_show_end(read_file(first / "tehas2.mod"));
+    const std::vector<double> power = power_spectrum(p.sound, p.sound.size());
+    double all = 0, above_4k = 0, band = 0, top = 0;
+    for (std::size_t k = 1; k < power.size(); ++k) {
+        const double hz = static_cast<double>(k) * 44100.0 / 4096.0;
+        all += power[k];
+        above_4k += hz >= 4000 ? power[k] : 0.0;
+        band += hz >= 8000 && hz < 12000 ? power[k] : 0.0;
+        top += hz >= 12000 ? power[k] : 0.0;
+    }
+    ASSERT_GT(top, 0.0);
+    EXPECT_GE(10 * std::log10(band / top), 4.0) << "8-12 kHz against above 12 kHz";
+    EXPECT_GE(above_4k / all, 0.02);
 }
 
 // The song's form as a curve of loudness, in sections of two patterns: the
