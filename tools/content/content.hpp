@@ -35,9 +35,9 @@ struct SynthResult {
     std::uint32_t loop_length = 0;  // bytes; 0 means no loop
 };
 
-// Where one sample of an instrument is played: its notes sound `shift`
-// octaves above the note that plays them (the score's note is written that
-// many octaves lower), and the highest of them plays at `highest_rate` Hz.
+// Where one sample of an instrument is played: the module plays its notes
+// `shift` semitones above where the score writes them (whole octaves for a
+// tone), and the highest of them at `highest_rate` Hz.
 struct Placement {
     int shift = 0;
     double highest_rate = 0.0;  // 0: no limit beyond the sample's own

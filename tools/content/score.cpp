@@ -14,22 +14,24 @@
 // "..", effect as three hex digits "A0F" or "...". Rows not written are
 // empty; rows must come in increasing order.
 //
-// The module plays every tone in octave 4 or above and every drum in octave
-// 5 or above, where the playback rate is 16.6 kHz (33 kHz) or more and the
-// nearest-sample playback's images are weak. A note written lower is played
-// 1 to 5 octaves higher, on a sample of the same
-// instrument made for that shift (a drum rendered at that many times its
-// rate, a tone with that many times longer cycles), so it sounds as written.
-// An instrument gets one sample per shift its notes need; the compiler walks
-// the song in order-list order and keeps a channel on its current sample as
-// long as the next note fits it, so that a note without an instrument number
-// keeps its channel's volume. The effects that count in periods (1xx, 2xx,
-// 3xx, 4xy's depth, E1x, E2x) are divided by 2^shift to slide as far in
-// pitch, and 9xx is multiplied by it to start as far into the sound.
+// The module plays every tone in octave 5 or above (33 kHz and more) and
+// every drum at the rate of F-5 (44,335 Hz), where the nearest-sample
+// playback adds little of its own. A tone written lower is played whole
+// octaves higher on a sample of the same instrument made for that shift,
+// with that many times longer cycles; a drum is shifted by the semitones
+// that take its own note to F-5 and rendered at that rate. Either way it
+// sounds as written. An instrument gets one sample per shift its notes need;
+// the compiler walks the song in order-list order and keeps a channel on its
+// current sample as long as the next note fits it, so that a note without an
+// instrument number keeps its channel's volume (a note that needs another
+// sample gets the instrument number written, which restores the sample's
+// volume). The effects that count in periods (1xx, 2xx, 3xx, 4xy's depth,
+// E1x, E2x) are divided by 2^(shift/12) to slide as far in pitch, and 9xx is
+// multiplied by it to start as far into the sound.
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>

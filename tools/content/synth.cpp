@@ -11,10 +11,12 @@
 // A placement's shift makes the sample for notes written that many semitones
 // lower than they are played: a drum is rendered at the rate of its own note
 // raised by the shift, a tone's cycle (shifted by whole octaves) is
-// 2^(shift/12) times `cycle` samples long. So every sample is
-// played fast, where the images of the nearest-sample playback are weak, and
-// nothing in it lies above `band_top_hz` where it plays highest: the music's
-// own top ends there, and what the playback adds above it stays apart.
+// 2^(shift/12) times `cycle` samples long, and its placement's `tuning`
+// stretches it a little further to put its notes on their true pitch. So
+// every sample is played fast, where the images of the nearest-sample
+// playback are weak, and nothing in it lies above `band_top_hz` where it
+// plays highest: the music's own top ends there, and what the playback adds
+// above it stays apart.
 //
 // Every sample is scaled to its `peak` (largest magnitude, 1..127) and starts
 // with a 0 byte: the mixer parks a finished one-shot voice on byte 0, which
