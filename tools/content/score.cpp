@@ -436,15 +436,18 @@ void place_notes(const Score& score, Placed& placed) {
                     cell.note = std::clamp(cell.note + shift[c], 0, highest_note);
                     last_note[c] = cell.note;
                 }
-                int top = cell.note;
+                // The notes the row sounds: its own, or an arpeggio's three.
+                std::array<int, 3> sounds = {cell.note, -1, -1};
                 if (cell.effect == 0x0 && cell.param != 0) {
-                    top = std::min(highest_note + 1, last_note[c] + std::max(cell.param >> 4, cell.param & 0x0F));
+                    sounds = {last_note[c], last_note[c] + (cell.param >> 4), last_note[c] + (cell.param & 0x0F)};
                 }
-                if (instrument[c] != 0 && (cell.sample != 0 || top >= 0)) {
+                if (instrument[c] != 0 && (cell.sample != 0 || sounds[0] >= 0)) {
                     Slot& slot = used.try_emplace({instrument[c], shift[c]}, Slot{instrument[c], shift[c]}).first->second;
-                    slot.highest = std::max(slot.highest, top);
-                    if (cell.note >= 0) slot.plays[static_cast<std::size_t>(cell.note)] = true;
-                    if (top >= 0) slot.plays[static_cast<std::size_t>(std::min(top, highest_note))] = true;
+                    for (int n : sounds) {
+                        if (n < 0) continue;
+                        slot.highest = std::max(slot.highest, std::min(n, highest_note + 1));
+                        slot.plays[static_cast<std::size_t>(std::min(n, highest_note))] = true;
+                    }
                 }
                 rescale_effect(cell, shift[c]);
                 shifts[p][r][c] = shift[c];
