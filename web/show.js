@@ -13,6 +13,7 @@
   const frameRunning = 1, frameNewPicture = 2;
   const soundStartLimitMs = 1000;  // a context that does not run by then: the show plays silently
   const restartGuardMs = 300;      // the click that ended the show does not start it again
+  const buttonShownMs = 2000;      // the fullscreen button, shown by a mouse move while the show plays
   const logLimit = 20000;          // entries kept in each of the logs below
 
   const stage = document.getElementById('stage');
@@ -155,7 +156,6 @@
     if (show._molvaren_load() !== 0) {
       throw new Error(molvaren.output.slice(said).join('\n'));
     }
-    present(show);
     return show;
   }
 
@@ -312,12 +312,14 @@
       console.info('No sound: the show plays silently on a timer.');
     }
     Object.assign(molvaren, { show, sound: heard, buffers: [], updates: [], stamps: [] });
+    present(show);  // black, as the window opens; the closing picture of a show before stays until now
     const now = performance.now();
     show._molvaren_start(heard ? 1 : 0, now, heardTime(now));
     if (heard) {
       soundNode = connectSound(show);
     }
     stage.classList.add('running');
+    fullscreenButton.classList.add('idle');
     molvaren.state = 'running';
     requestAnimationFrame(pass);
   }
@@ -349,6 +351,7 @@
     molvaren.state = 'ended';
     closeSound();
     stage.classList.remove('running');
+    fullscreenButton.classList.remove('idle');
     nextShow = prepareShow();
     nextShow.catch(() => {});  // a failure is reported when the next start awaits it
     setTimeout(() => offer('The show has ended.\nclick or press a key to watch it again'), restartGuardMs);
@@ -392,6 +395,19 @@
     }
   });
   stage.addEventListener('contextmenu', event => event.preventDefault());
+  let buttonTimer = null;
+  window.addEventListener('mousemove', () => {
+    if (molvaren.state !== 'running') {
+      return;
+    }
+    fullscreenButton.classList.remove('idle');
+    clearTimeout(buttonTimer);
+    buttonTimer = setTimeout(() => {
+      if (molvaren.state === 'running') {
+        fullscreenButton.classList.add('idle');
+      }
+    }, buttonShownMs);
+  });
   fullscreenButton.addEventListener('click', toggleFullscreen);
   window.addEventListener('resize', fit);
   fit();

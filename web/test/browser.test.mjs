@@ -315,8 +315,22 @@ test('a click starts the show; the final picture is exact; other keys and fullsc
   for (const key of ['a', 'Enter', 'Space', 'F4']) {
     await page.keyboard.press(key);
   }
+  // The fullscreen button is out of the picture while the show plays, and
+  // comes back when the mouse moves.
+  const buttonShown = () => page.evaluate(() => {
+    const style = getComputedStyle(document.getElementById('fullscreen'));
+    return style.pointerEvents !== 'none' && style.opacity !== '0';
+  });
+  await page.waitForTimeout(600);  // its fade
+  assert.equal(await buttonShown(), false, 'the fullscreen button shows while the show plays');
+  await page.mouse.move(600, 400);
+  await page.mouse.move(620, 420);
+  await page.waitForFunction(() => !document.getElementById('fullscreen').classList.contains('idle'), null,
+    { timeout: 5000 });
+  assert.equal(await buttonShown(), true, 'a mouse move does not bring the fullscreen button back');
   await page.keyboard.press('f');
   await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  await page.mouse.move(600, 400);
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
   await page.waitForTimeout(300);
@@ -358,6 +372,11 @@ test('the show ends by itself after its last scene and offers to play again', { 
   assert.ok(ended - started > 2960, `ended after ${ended - started} ms, before the song reached its end`);
   assert.ok(await page.evaluate(() => window.molvaren.show._molvaren_position()) >= 2548);
   assert.match(await message(page), /The show has ended/);
+  // The closing picture stays under the offer to watch again.
+  const picture = await page.evaluate(comparePicture);
+  assert.ok(picture.finalPicture, 'the screen shown last holds the final picture');
+  assert.equal(picture.mismatches, 0, `the canvas under "watch again": ${JSON.stringify(picture.first)}`);
+  assert.ok(picture.lit > 0.5, `the canvas under "watch again" is ${100 * (1 - picture.lit)} % black`);
   assert.deepEqual(errors, []);
   await context.close();
 });
