@@ -63,7 +63,7 @@ after(async () => {
 
 // Opens the page of one data set and waits until it has loaded (or failed).
 // Console errors and uncaught exceptions are collected.
-async function openPage(name, { silent = false } = {}) {
+async function openPage(name, { silent = false, soundLateMs = 0 } = {}) {
   const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
   const page = await context.newPage();
   const errors = [];
@@ -78,6 +78,24 @@ async function openPage(name, { silent = false } = {}) {
       delete window.AudioContext;
       delete window.webkitAudioContext;
     });
+  }
+  if (soundLateMs > 0) {
+    // An audio context that stays suspended for soundLateMs, however soon it
+    // is asked to resume, as Firefox's can.
+    await page.addInitScript(lateMs => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          super(options);
+          super.suspend();
+          this.upAt = performance.now() + lateMs;
+        }
+        resume() {
+          const wait = Math.max(0, this.upAt - performance.now());
+          return new Promise(resolve => setTimeout(resolve, wait)).then(() => super.resume());
+        }
+      };
+    }, soundLateMs);
   }
   await page.goto(`${base}/${name}/`);
   await page.waitForFunction(() => window.molvaren && window.molvaren.state !== 'loading', null,
@@ -180,14 +198,17 @@ function processorSeconds(pid, left) {
 // `made` is the same for the tick the player had made by then, which is what
 // a picture following the player directly would show.
 function syncOffsets(logs) {
+  // The first buffer logged: 0, or the first the context asked for when its
+  // sound joined late.
+  const base = logs.buffers.length > 0 ? logs.buffers[0][1] / bufferSamples : 0;
   const heardAt = (tick, stamp, fromStream) => {
     const sample = tick * tickSamples;
-    const n = Math.floor(sample / bufferSamples);
-    if (n >= logs.buffers.length) {
+    const n = Math.floor(sample / bufferSamples) - base;
+    if (n < 0 || n >= logs.buffers.length) {
       return null;
     }
     const [playback, first] = logs.buffers[n];
-    assert.equal(first, n * bufferSamples);
+    assert.equal(first, (n + base) * bufferSamples);
     let contextTime = playback + (sample - first) / sampleRate;
     if (fromStream) {
       const start = Math.min(...logs.buffers.slice(Math.max(0, n - 31), n + 1)
@@ -203,7 +224,7 @@ function syncOffsets(logs) {
       return;
     }
     const buffersMade = logs.buffers.filter(buffer => buffer[3] <= now).length;
-    const madeTick = Math.floor((buffersMade * bufferSamples - 1) / tickSamples);
+    const madeTick = Math.floor(((base + buffersMade) * bufferSamples - 1) / tickSamples);
     const found = [heardAt(tick, stamp, false), heardAt(tick, stamp, true), heardAt(madeTick, stamp, true)];
     if (found.every(at => at !== null)) {
       raw.push(found[0] - now);
@@ -341,6 +362,37 @@ test('a click starts the show; the final picture is exact; other keys and fullsc
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('an audio context that comes up late: the show plays on the timer, then the sound joins in step',
+  { timeout: 60000 }, async () => {
+    const lateMs = 2500;
+    const { context, page, errors } = await openPage('final', { soundLateMs: lateMs });
+    await page.keyboard.press('Space');
+    await waitForPosition(page, 0, 10000);
+    assert.equal(await page.evaluate(() => window.molvaren.sound), false, 'no sound before the context runs');
+    await page.waitForFunction(() => window.molvaren.sound === true, null, { timeout: 10000 });
+    const joined = await page.evaluate(() => ({ ms: window.molvaren.soundJoinedMs, at: window.molvaren.soundJoinedAt }));
+    console.log(`the sound joined ${ms(joined.ms)} after the start, from sample ${joined.at[0]}, tick ${joined.at[1]} ` +
+      'shown');
+    assert.ok(joined.ms >= lateMs - 100 && joined.ms < lateMs + 2000, `joined after ${joined.ms} ms`);
+    // It goes on from where the timer had got to: the tick shown, give or
+    // take the buffer the timer had made ahead of it.
+    const joinTick = joined.at[0] / tickSamples;
+    assert.ok(joinTick >= joined.at[1] && joinTick <= joined.at[1] + 2 * bufferSamples / tickSamples,
+      `the sound joins at tick ${joinTick}, the picture showed ${joined.at[1]}`);
+    await page.waitForTimeout(3000);
+    const logs = await page.evaluate(() => ({
+      buffers: window.molvaren.buffers, updates: window.molvaren.updates, stamps: window.molvaren.stamps }));
+    assert.equal(logs.buffers[0][1], joined.at[0], 'the first buffer the context asked for');
+    assert.ok(logs.buffers.some(buffer => buffer[2] > 0), 'the joined sound is silent');
+    const offsets = syncOffsets(logs);
+    assert.ok(offsets.stream.length > 50, `${offsets.stream.length} pictures measured after the join`);
+    const within = offsets.stream.filter(offset => Math.abs(offset) <= bufferMs).length;
+    assert.ok(within >= 0.95 * offsets.stream.length,
+      `only ${within} of ${offsets.stream.length} pictures within one buffer of the sound after the join`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 
 test('without audio the show plays silently on the timer clock', { timeout: 60000 }, async () => {
   const { context, page, errors } = await openPage('final', { silent: true });

@@ -1,0 +1,37 @@
+// Starts the show's page N times in Firefox (WebDriver BiDi through
+// puppeteer-core) and measures, for each start, how long until its sound
+// runs, and the pictures drawn per second over the next seconds.
+// usage: node test/firefox-probe.mjs URL [STARTS]
+import puppeteer from 'puppeteer-core';
+
+const url = process.argv[2];
+const starts = Number(process.argv[3] || 10);
+const browser = await puppeteer.launch({
+  browser: 'firefox', executablePath: process.env.MOLVAREN_FIREFOX || '/usr/bin/firefox-esr', headless: true,
+  extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
+});
+const results = [];
+for (let i = 0; i < starts; i++) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.molvaren && window.molvaren.state === 'ready', { timeout: 30000 });
+  await page.keyboard.press(' ');
+  await page.waitForFunction(() => window.molvaren.state === 'running', { timeout: 10000 });
+  await page.waitForFunction(() => window.molvaren.sound === true, { timeout: 15000 }).catch(() => {});
+  const sound = await page.evaluate(() => ({ sound: window.molvaren.sound, joined: window.molvaren.soundJoinedMs,
+    started: window.molvaren.startedMs, first: window.molvaren.buffers.length ? window.molvaren.buffers[0][3] : null,
+    updates: window.molvaren.updates.length }));
+  const u0 = await page.evaluate(() => [performance.now(), window.molvaren.updates.length]);
+  await new Promise(resolve => setTimeout(resolve, 5000));
+  const u1 = await page.evaluate(() => [performance.now(), window.molvaren.updates.length]);
+  const perSecond = (u1[1] - u0[1]) / ((u1[0] - u0[0]) / 1000);
+  const untilSound = sound.sound ? (sound.joined !== null ? sound.joined : sound.first - sound.started) : null;
+  results.push({ untilSound, perSecond });
+  console.log(`start ${i + 1}: sound ${sound.sound ? `after ${untilSound.toFixed(0)} ms` : 'never'}` +
+    `${sound.joined !== null ? ' (joined late)' : ''}, ${perSecond.toFixed(1)} updates a second`);
+  await page.close();
+}
+await browser.close();
+const times = results.map(r => r.untilSound).filter(t => t !== null).sort((a, b) => a - b);
+console.log(`sound in ${times.length} of ${starts} starts; until it started: ${times.map(t => t.toFixed(0)).join(', ')} ms`);
+console.log(`updates a second: ${results.map(r => r.perSecond.toFixed(1)).join(', ')}`);
