@@ -7,6 +7,7 @@ import puppeteer from 'puppeteer-core';
 const url = process.argv[2];
 const starts = Number(process.argv[3] || 10);
 const browser = await puppeteer.launch({
+  defaultViewport: { width: 1300, height: 1000 },
   browser: 'firefox', executablePath: process.env.MOLVAREN_FIREFOX || '/usr/bin/firefox-esr', headless: true,
   extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
 });
@@ -15,8 +16,16 @@ for (let i = 0; i < starts; i++) {
   const page = await browser.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.molvaren && window.molvaren.state === 'ready', { timeout: 30000 });
-  await page.keyboard.press(' ');
-  await page.waitForFunction(() => window.molvaren.state === 'running', { timeout: 10000 });
+  await page.bringToFront();
+  await page.mouse.click(400, 300);  // on the offer to start
+  const running = await page.waitForFunction(() => window.molvaren.state === 'running', { timeout: 10000 })
+    .then(() => true, () => false);
+  if (!running) {
+    console.log(`start ${i + 1}: the show did not start (state ${await page.evaluate(() => window.molvaren.state)})`);
+    results.push({ untilSound: null, perSecond: 0 });
+    await page.close();
+    continue;
+  }
   await page.waitForFunction(() => window.molvaren.sound === true, { timeout: 15000 }).catch(() => {});
   const sound = await page.evaluate(() => ({ sound: window.molvaren.sound, joined: window.molvaren.soundJoinedMs,
     started: window.molvaren.startedMs, first: window.molvaren.buffers.length ? window.molvaren.buffers[0][3] : null,
