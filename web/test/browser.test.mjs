@@ -1,5 +1,8 @@
-// The show's page in headless Chromium, driven by playwright-core, served by a
-// static server of its own (python3 -m http.server, stopped by its pid):
+// The show's page in headless Chromium, driven by playwright-core, or with
+// MOLVAREN_BROWSER=firefox in headless Firefox ESR, driven through WebDriver
+// BiDi by puppeteer-core behind the few calls of playwright's page the test
+// makes (firefoxPage); served by a static server of its own (python3 -m
+// http.server, stopped by its pid):
 // loading with progress, the start by a key or a click, the picture against
 // the show's own screen and the presentation rules, the song position in
 // real time with the sound running and in step with it, the keys that end
@@ -17,10 +20,16 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
 const root = process.env.MOLVAREN_WEB_ROOT;
 const out = process.env.MOLVAREN_TEST_OUT;
-const executablePath = process.env.MOLVAREN_CHROMIUM || '/usr/bin/chromium';
+const browserKind = process.env.MOLVAREN_BROWSER || 'chromium';
+const browserName = browserKind === 'firefox' ? 'Firefox' : 'Chromium';
+const executablePath = browserKind === 'firefox' ? process.env.MOLVAREN_FIREFOX || '/usr/bin/firefox-esr'
+  : process.env.MOLVAREN_CHROMIUM || '/usr/bin/chromium';
+// A screenshot's file: Chromium's as before, Firefox's named so.
+const shot = name => path.join(out, browserKind === 'chromium' ? name : `${browserKind}-${name}`);
 // What the sandbox of these machines needs: no sandbox as root, no GPU, and
 // no connection attempts of Chromium's own.
 const chromiumFlags = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -49,8 +58,65 @@ before(async () => {
     server.on('exit', status => reject(new Error(`the static server ended with status ${status}`)));
   });
   base = `http://127.0.0.1:${port}`;
-  browser = await chromium.launch({ executablePath, args: chromiumFlags });
+  browser = browserKind === 'firefox' ? await launchFirefox() : await chromium.launch({ executablePath, args: chromiumFlags });
 });
+
+// Firefox through puppeteer-core, with the part of playwright's browser
+// context and page that the tests use. Sound may start without a gesture, as
+// in the Chromium that playwright starts.
+async function launchFirefox() {
+  const firefox = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, protocolTimeout: 120000,
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 } });
+  return {
+    close: () => firefox.close(),
+    async newContext({ viewport }) {
+      const pages = [];
+      return {
+        async newPage() {
+          const page = await firefox.newPage();
+          await page.setViewport(viewport);
+          await page.bringToFront();  // a tab in the background draws no animation frames
+          pages.push(page);
+          return firefoxPage(page);
+        },
+        async close() {
+          for (const page of pages) {
+            await page.close();
+          }
+        },
+      };
+    },
+  };
+}
+
+function firefoxPage(page) {
+  return {
+    on: (event, handler) => page.on(event, handler),
+    addInitScript: (script, arg) => page.evaluateOnNewDocument(script, arg),
+    goto: url => page.goto(url),
+    evaluate: (script, arg) => page.evaluate(script, arg),
+    waitForFunction: (script, arg, options = {}) => page.waitForFunction(script, options, arg),
+    textContent: selector => page.$eval(selector, element => element.textContent),
+    click: selector => page.click(selector),
+    screenshot: options => page.screenshot(options),
+    waitForTimeout: ms => new Promise(resolve => setTimeout(resolve, ms)),
+    mouse: page.mouse,
+    keyboard: {
+      // 'Control+s' as playwright writes it: the modifiers held around the
+      // key; playwright's 'Space' is puppeteer's ' '.
+      async press(combination) {
+        const keys = combination.split('+').map(key => key === 'Space' ? ' ' : key);
+        for (const key of keys.slice(0, -1)) {
+          await page.keyboard.down(key);
+        }
+        await page.keyboard.press(keys[keys.length - 1]);
+        for (const key of keys.slice(0, -1).reverse()) {
+          await page.keyboard.up(key);
+        }
+      },
+    },
+  };
+}
 
 after(async () => {
   if (browser) {
@@ -148,9 +214,9 @@ function comparePicture() {
     position: show._molvaren_position() };
 }
 
-// The processor time, in seconds, of Chromium's processes: all that this
+// The processor time, in seconds, of the browser's processes: all that this
 // test started, but for the static server.
-function chromiumSeconds() {
+function browserSeconds() {
   return processorSeconds(process.pid, [process.pid, server.pid]);
 }
 
@@ -262,10 +328,10 @@ test('the generated show plays in step with its sound, ends on Escape and plays 
     assert.equal(blur.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(blur.first)}`);
     assert.deepEqual([blur.gain, blur.offset], [1, 0]);
     assert.ok(blur.position < 200 && blur.lit > 0.05, `a lit picture before 200: ${JSON.stringify(blur)}`);
-    await page.screenshot({ path: path.join(out, 'web-scene-blur.png') });
+    await page.screenshot({ path: shot('web-scene-blur.png') });
 
     // The song position in real time, from the sound heard, for 3 seconds.
-    const cpuStart = chromiumSeconds();
+    const cpuStart = browserSeconds();
     const first = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
     await page.waitForTimeout(3000);
     const second = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
@@ -275,21 +341,21 @@ test('the generated show plays in step with its sound, ends on Escape and plays 
 
     // The contrast ramp from position 200.
     await waitForPosition(page, 210, 30000);
-    const cpuSeconds = chromiumSeconds() - cpuStart;
+    const cpuSeconds = browserSeconds() - cpuStart;
     const wallSeconds = (await page.evaluate(() => performance.now()) - first[0]) / 1000;
-    console.log(`Chromium's processor use while the show ran: ${(100 * cpuSeconds / wallSeconds).toFixed(1)} % ` +
+    console.log(`${browserName}'s processor use while the show ran: ${(100 * cpuSeconds / wallSeconds).toFixed(1)} % ` +
       `of one core (${cpuSeconds.toFixed(2)} s over ${wallSeconds.toFixed(1)} s, all of its processes)`);
     const contrast = await page.evaluate(comparePicture);
     assert.equal(contrast.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(contrast.first)}`);
     assert.deepEqual([contrast.gain, contrast.offset], [16, 1920]);
-    await page.screenshot({ path: path.join(out, 'web-scene-contrast.png') });
+    await page.screenshot({ path: shot('web-scene-contrast.png') });
 
     // The sound runs, and the pictures follow what is heard.
     const logs = await page.evaluate(() => ({
       buffers: window.molvaren.buffers, updates: window.molvaren.updates, stamps: window.molvaren.stamps }));
     const loud = logs.buffers.filter(buffer => buffer[2] > 1000).length;
     assert.ok(loud > logs.buffers.length / 2, `${loud} of ${logs.buffers.length} buffers carry sound`);
-    fs.writeFileSync(path.join(out, 'web-sync-logs.json'), JSON.stringify(logs));
+    fs.writeFileSync(shot('web-sync-logs.json'), JSON.stringify(logs));
     const offsets = syncOffsets(logs);
     const line = (name, values) => {
       const f = summary(values);
@@ -433,7 +499,9 @@ test('the show ends by itself after its last scene and offers to play again', { 
   await context.close();
 });
 
-test('the page stays responsive while it loads, with a bar that only moves forward', { timeout: 60000 },
+// The slow line is Chromium's network emulation.
+test('the page stays responsive while it loads, with a bar that only moves forward',
+  { timeout: 60000, skip: browserKind !== 'chromium' && 'the slow line needs Chromium\'s network emulation' },
   async () => {
     const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
     const page = await context.newPage();
