@@ -95,7 +95,7 @@ function firefoxPage(page) {
     addInitScript: (script, arg) => page.evaluateOnNewDocument(script, arg),
     goto: url => page.goto(url),
     evaluate: (script, arg) => page.evaluate(script, arg),
-    waitForFunction: (script, arg, options = {}) => page.waitForFunction(script, options, arg),
+    waitForFunction: (script, arg, options = {}) => page.waitForFunction(script, { polling: 50, ...options }, arg),
     textContent: selector => page.$eval(selector, element => element.textContent),
     click: selector => page.click(selector),
     screenshot: options => page.screenshot(options),
