@@ -106,10 +106,11 @@ run_case "capture --frames, full disk" full 1 \
 run_case "make-data, full disk" full 1 "make-data: cannot write $full/data/[a-z_0-9]+\.raw: $nospace" "$full" \
     "$tool" make-data "$full/data"
 if command -v ffmpeg >/dev/null && [ "$can_mount" = yes ]; then
-    # The capture itself has room; the video, added at the end, has none.
+    # The capture itself has room; the video has none, which stops the capture
+    # at once, not after the whole show.
     dd if=/dev/zero of="$full/filler" bs=64k 2>/dev/null || true
     run_case "capture --video, full disk" full 1 \
-        "$nospace.*ffmpeg could not write $full/show.mp4.*removed what this capture had made" "$r $full" \
+        "$nospace.*ffmpeg stopped taking the pictures for $full/show.mp4.*removed what this capture had made" "$r $full" \
         "$tool" capture "$data" "$r/cap" --video "$full/show.mp4"
     rm "$full/filler"
 else

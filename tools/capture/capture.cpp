@@ -110,7 +110,10 @@ int capture_main(int argc, char** argv) {
     const Progress progress = start_progress();
     const auto& wall_start = progress.start;
     const bool started = start_headless(run, data_dir, command_name);
-    if (!started || (recording && !start_video(video, out_dir))) {
+    // The pictures' scratch file goes beside the video, so that a disk too
+    // small for the video stops the capture at once, not after the whole show.
+    const std::string video_dir = std::filesystem::path(video_path).parent_path().string();
+    if (!started || (recording && !start_video(video, video_dir.empty() ? "." : video_dir))) {
         end_progress(progress);
         close_recorder(recorder);
         const int removed = drop_outputs();
