@@ -14,9 +14,9 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
                xdotool imagemagick libxmp-dev libopenmpt-dev ffmpeg clang libclang-rt-14-dev
                libgl1 libglx-mesa0 libgl1-mesa-dri pulseaudio pulseaudio-utils)
 
-# The web build's compiler, and the browser the page's test drives.
+# The web build's compiler, and the browsers the page's test drives.
 web_packages=(emscripten)
-web_test_packages=(chromium)
+web_test_packages=(chromium firefox-esr)
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in

@@ -10,6 +10,7 @@
 
 #include "cli.hpp"
 #include "commands.hpp"
+#include "output_files.hpp"
 #include "png_file.hpp"
 #include "scenes/glyph_strip.hpp"
 
@@ -26,9 +27,12 @@ int glyphs_main(int argc, char** argv) {
     for (std::size_t i = 0; i < grey.size(); ++i) {
         grey[i] = scenes::glyph_strip[i * scenes::glyph_pixel_bytes];
     }
-    return write_grey_png(app.get_name().c_str(), path, scenes::glyph_strip_width, scenes::glyph_height, grey)
-               ? 0
-               : exit_failure;
+    begin_outputs(app.get_name().c_str());
+    if (!write_grey_png(app.get_name().c_str(), path, scenes::glyph_strip_width, scenes::glyph_height, grey) ||
+        !keep_outputs()) {
+        return abandon_outputs();
+    }
+    return 0;
 }
 
 }  // namespace tool

@@ -14,6 +14,7 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "content/content.hpp"
+#include "output_files.hpp"
 
 #ifndef MOLVAREN_SCORE_PATH
 #define MOLVAREN_SCORE_PATH "tools/content/score.txt"
@@ -37,14 +38,7 @@ bool read_text(const std::string& path, std::string& text) {
 }
 
 bool write_file(const std::filesystem::path& path, const content::Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "molvaren-tool make-data: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return write_whole_output(path.string(), bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -79,13 +73,10 @@ int make_data_main(int argc, char** argv) {
         return 1;
     }
 
-    std::error_code ec;
     const std::filesystem::path dir(directory);
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "molvaren-tool make-data: cannot create %s: %s\n", directory.c_str(),
-                     ec.message().c_str());
-        return 1;
+    begin_outputs("molvaren-tool make-data");
+    if (!make_output_folder(directory)) {
+        return abandon_outputs();
     }
     bool ok = write_file(dir / show::module_file, module);
     for (int number = 0; number < show::animation_count && ok; ++number) {
@@ -94,7 +85,10 @@ int make_data_main(int argc, char** argv) {
     ok = ok && write_file(dir / show::disc_texture_file, content::make_disc_texture());
     ok = ok && write_file(dir / show::strip_picture_file, content::make_strip_picture());
     ok = ok && write_file(dir / show::final_picture_file, final_picture);
-    return ok ? 0 : 1;
+    if (!ok || !keep_outputs()) {
+        return abandon_outputs();
+    }
+    return 0;
 }
 
 }  // namespace tool

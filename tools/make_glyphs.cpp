@@ -14,6 +14,7 @@
 
 #include "cli.hpp"
 #include "commands.hpp"
+#include "output_files.hpp"
 #include "scenes/glyph_strip.hpp"
 
 namespace tool {
@@ -177,15 +178,9 @@ int make_glyphs_main(int argc, char** argv) {
 
     const std::string font_name = font_path.substr(font_path.find_last_of('/') + 1);
     const std::string text = source_text(cells, font_name, chosen);
-    std::FILE* out = std::fopen(out_path.c_str(), "wb");
-    if (out == nullptr) {
-        std::perror((std::string(command_name) + ": cannot write " + out_path).c_str());
-        return 1;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "%s: %s: could not be written completely\n", command_name, out_path.c_str());
-        return 1;
+    begin_outputs(command_name);
+    if (!write_whole_output(out_path, text.data(), text.size()) || !keep_outputs()) {
+        return abandon_outputs();
     }
     std::printf("%s: glyph strip from %s at %d pixels\n", out_path.c_str(), font_name.c_str(), chosen);
     return 0;

@@ -2,6 +2,7 @@
 // show's player and mixer, showing order, row, time and total on one
 // terminal line, until the song ends by the rule of song.hpp (or after
 // --seconds, or on Ctrl+C).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -87,6 +88,29 @@ std::string position_line(std::int32_t position, std::int64_t played) {
     return text;
 }
 
+// The sound libraries under the media library (ALSA, PulseAudio) print their
+// own diagnostics on standard error while they look for a device; what
+// matters, the command says itself. Runs `work` with standard error sent to
+// /dev/null.
+template <typename Work>
+void without_library_noise(Work work) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) {
+        dup2(null, STDERR_FILENO);
+    }
+    work();
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    if (null >= 0) {
+        close(null);
+    }
+}
+
 }  // namespace
 
 int play_main(int argc, char** argv) {
@@ -111,11 +135,19 @@ int play_main(int argc, char** argv) {
     if (!check_playback(app, options, song)) {
         return exit_usage;
     }
-    if (!audio::sdl_audio_start_library(command_name)) {
+    bool started = false;
+    bool opened = false;
+    load_song(image.data(), options.start);
+    without_library_noise([&] {
+        started = audio::sdl_audio_start_library(command_name);
+        opened = started && audio::sdl_audio_open(audio::output_rate_default) != 0;
+    });
+    if (!started) {
+        std::fprintf(stderr, "%s: cannot start the media library's audio: %s\n", command_name,
+                     audio::sdl_audio_error());
         return exit_failure;
     }
-    load_song(image.data(), options.start);
-    if (audio::sdl_audio_open(audio::output_rate_default) == 0) {
+    if (!opened) {
         std::fprintf(stderr,
                      "%s: no sound device to play on (%s); to hear the song, write it to a file with "
                      "molvaren-tool render-audio %s OUT.wav\n",

@@ -1,12 +1,14 @@
 #pragma once
 // Writing an 8-bit grey picture as a PNG file, for the tools that make
-// pictures for a person to look at.
+// pictures for a person to look at. The file goes through output_files.hpp.
 #include <png.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
+
+#include "output_files.hpp"
 
 namespace tool {
 
@@ -19,11 +21,19 @@ inline bool write_grey_png(const char* command, const std::filesystem::path& pat
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_GRAY;
-    if (png_image_write_to_file(&image, path.c_str(), 0, grey.data(), width, nullptr) == 0) {
-        std::fprintf(stderr, "%s: %s: cannot write the PNG: %s\n", command, path.c_str(), image.message);
+    // Encoded in memory first: the size it needs, then the bytes.
+    png_alloc_size_t size = 0;
+    std::vector<std::uint8_t> encoded;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, grey.data(), width, nullptr) != 0) {
+        encoded.resize(size);
+        png_image_write_to_memory(&image, encoded.data(), &size, 0, grey.data(), width, nullptr);
+    }
+    if (PNG_IMAGE_FAILED(image) || encoded.empty()) {
+        std::fprintf(stderr, "%s: %s: cannot make the PNG: %s\n", command, path.c_str(), image.message);
+        fail_outputs();
         return false;
     }
-    return true;
+    return write_whole_output(path.string(), encoded.data(), size);
 }
 
 }  // namespace tool

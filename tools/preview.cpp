@@ -53,7 +53,7 @@ bool write_png(const std::filesystem::path& path, const Picture& picture) {
     if (!write_grey_png("molvaren-tool preview", path, picture.width, picture.height, picture.grey)) {
         return false;
     }
-    std::printf("wrote %s\n", path.c_str());
+    std::printf("wrote %s\n", path.c_str());  // in place once the whole preview is written
     return true;
 }
 
@@ -220,23 +220,21 @@ int preview_main(int argc, char** argv) {
         return 1;
     }
 
-    std::error_code ec;
-    std::filesystem::create_directories(out, ec);
-    if (ec) {
-        std::fprintf(stderr, "molvaren-tool preview: cannot create %s: %s\n", out_directory.c_str(), ec.message().c_str());
-        return 1;
+    begin_outputs("molvaren-tool preview");
+    if (!make_output_folder(out_directory)) {
+        return abandon_outputs();
     }
     for (std::size_t number = 0; number < animations.size(); ++number) {
         const std::string stem = std::filesystem::path(show::animation_files[number]).stem().string();
         if (!write_png(out / ("animation" + std::to_string(number) + "_" + stem + ".png"),
                        contact_sheet(animations[number], scenes::frame_count[number]))) {
-            return 1;
+            return abandon_outputs();
         }
     }
     if (!write_png(out / "ratas.png", scaled(disc, 256, 256, 1)) ||
         !write_png(out / "kooste.png", scaled(strip, 448, 47, 2)) ||
         !write_png(out / "molvaren.png", scaled(title, 320, 192, 2))) {
-        return 1;
+        return abandon_outputs();
     }
 
     // The music up to the show's end, or, when the song never gets there, up
@@ -263,9 +261,16 @@ int preview_main(int argc, char** argv) {
                              "(molvaren-tool info tells more)\n",
                      show::end_position);
     }
-    std::printf(" loudness %.1f dBFS (RMS), %.3f %% of samples at full scale\n", 20 * std::log10(rms / 32768.0 + 1e-12),
-                100.0 * static_cast<double>(full) / static_cast<double>(std::max<std::size_t>(1, sound.size())));
-    return write_png(out / "music.png", sound_picture(sound)) ? 0 : 1;
+    if (rms == 0) {
+        std::printf(" silent\n");
+    } else {
+        std::printf(" loudness %.1f dBFS (RMS), %.3f %% of samples at full scale\n", 20 * std::log10(rms / 32768.0),
+                    100.0 * static_cast<double>(full) / static_cast<double>(sound.size()));
+    }
+    if (!write_png(out / "music.png", sound_picture(sound)) || !keep_outputs()) {
+        return abandon_outputs();
+    }
+    return 0;
 }
 
 }  // namespace tool

@@ -18,6 +18,7 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "interrupt.hpp"
+#include "output_files.hpp"
 #include "module_file.hpp"
 #include "playback.hpp"
 #include "player/player.hpp"
@@ -48,24 +49,16 @@ void show_written(const Progress& progress, std::int64_t written, std::int64_t t
     show_progress(progress, static_cast<double>(written) / static_cast<double>(total > 0 ? total : 1), text.c_str());
 }
 
-bool write_ticks(const std::string& path, std::int64_t samples) {
-    std::FILE* ticks = std::fopen(path.c_str(), "w");
-    if (ticks == nullptr) {
-        std::perror((std::string(command_name) + ": cannot write " + path).c_str());
-        return false;
-    }
-    // The ticks whose first sample lies in the written sound.
+// The ticks whose first sample lies in the written sound.
+bool write_ticks(Output& ticks, std::int64_t samples) {
     const std::int64_t count = std::min<std::int64_t>(static_cast<std::int64_t>(tick_positions.size()),
                                                       (samples + audio::tick_samples - 1) / audio::tick_samples);
     for (std::int64_t k = 0; k < count; ++k) {
-        std::fprintf(ticks, "%lld\t%d\n", static_cast<long long>(k), tick_positions[static_cast<std::size_t>(k)]);
+        if (!print_output(ticks, "%lld\t%d\n", static_cast<long long>(k), tick_positions[static_cast<std::size_t>(k)])) {
+            return false;
+        }
     }
-    const bool failed = std::ferror(ticks) != 0;
-    if (std::fclose(ticks) != 0 || failed) {
-        std::fprintf(stderr, "%s: writing %s failed\n", command_name, path.c_str());
-        return false;
-    }
-    return true;
+    return close_output(ticks);
 }
 
 }  // namespace
@@ -109,9 +102,13 @@ int render_audio_main(int argc, char** argv) {
                                     clock_text(static_cast<double>(samples) / audio::output_rate_default, 0) +
                                     ", too long: " + wav_limit_text());
     }
+    // Every output is opened before the work starts, so that a name that
+    // cannot be written stops it at once.
+    begin_outputs(command_name);
     WavFile wav;
-    if (!open_wav(wav, wav_path, command_name, samples)) {
-        return exit_failure;
+    Output ticks;
+    if (!open_wav(wav, wav_path, samples) || (!ticks_path.empty() && !open_output(ticks, ticks_path))) {
+        return abandon_outputs();
     }
 
     load_song(image.data(), options.start);
@@ -121,45 +118,43 @@ int render_audio_main(int argc, char** argv) {
     }
     const Gain gain = make_gain(options.gain_db);
     std::int64_t clipped = 0;
-    catch_interrupts();
     const Progress progress = start_progress();
 
     std::array<std::int16_t, audio::buffer_samples> buffer{};
     std::int64_t written = 0;
-    for (std::int64_t filled = 0; written < samples && !interrupted(); ++filled) {
+    bool writing = true;
+    for (std::int64_t filled = 0; written < samples && writing && !interrupted(); ++filled) {
         audio::fill_buffer(buffer);
         const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(audio::buffer_samples, samples - written));
         const std::span<std::int16_t> kept = std::span<std::int16_t>(buffer).first(keep);
         clipped += apply_gain(gain, kept);
-        write_wav(wav, kept);
+        writing = write_wav(wav, kept);
         written += static_cast<std::int64_t>(keep);
         if (filled % buffers_per_progress == 0) {
             show_written(progress, written, samples);
         }
     }
+    if (writing && !interrupted()) {
+        show_written(progress, written, samples);
+    }
+    end_progress(progress);
     if (interrupted()) {
-        end_progress(progress);
         const std::string at = clock_text(static_cast<double>(written) / audio::output_rate_default, 2);
         if (wav_path == "-") {
-            discard_wav(wav);
+            std::fflush(stdout);
+            drop_outputs();
             std::fprintf(stderr, "%s: interrupted after %s of sound; the WAV on standard output is cut short\n",
                          command_name, at.c_str());
-        } else if (discard_wav(wav)) {
+        } else {
+            drop_outputs();
             std::fprintf(stderr, "%s: interrupted after %s of sound; removed the unfinished %s\n", command_name,
                          at.c_str(), wav_path.c_str());
-        } else {
-            std::fprintf(stderr, "%s: interrupted after %s of sound; could not remove the unfinished %s\n",
-                         command_name, at.c_str(), wav_path.c_str());
         }
         return exit_interrupted;
     }
-    show_written(progress, written, samples);
-    end_progress(progress);
-    if (!close_wav(wav, command_name)) {
-        return exit_failure;
-    }
-    if (!ticks_path.empty() && !write_ticks(ticks_path, written)) {
-        return exit_failure;
+    const bool complete = close_wav(wav) && writing && (ticks_path.empty() || write_ticks(ticks, written));
+    if (!complete || !keep_outputs()) {
+        return abandon_outputs();
     }
     std::fprintf(stderr, "%s: %s\n", command_name, playback_summary(options, song, samples).c_str());
     if (const std::string text = gain_summary(options, clipped, samples); !text.empty()) {

@@ -24,6 +24,7 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "gfx/screen_buffer.hpp"
+#include "output_files.hpp"
 #include "png_file.hpp"
 #include "show/present.hpp"
 #include "wav.hpp"
@@ -362,12 +363,6 @@ int review_main(int argc, char** argv) {
         return status;
     }
     const fs::path capture(capture_dir), out(out_dir);
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec) {
-        std::fprintf(stderr, "%s: cannot create %s: %s\n", command_name, out_dir.c_str(), ec.message().c_str());
-        return 1;
-    }
     std::vector<Update> updates;
     if (!read_updates(capture / "updates.tsv", updates)) return 1;
     if (updates.empty()) {
@@ -378,7 +373,13 @@ int review_main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s has no frames/ (capture with --frames)\n", command_name, capture_dir.c_str());
         return 1;
     }
-    return review_pictures(capture, out, updates) && review_sound(capture, updates) ? 0 : 1;
+    // The capture is checked before anything is written.
+    begin_outputs(command_name);
+    if (!make_output_folder(out_dir) || !review_pictures(capture, out, updates) || !review_sound(capture, updates) ||
+        !keep_outputs()) {
+        return abandon_outputs();
+    }
+    return 0;
 }
 
 }  // namespace tool

@@ -1,8 +1,7 @@
 #include "wav.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "audio/output.hpp"
 
@@ -39,59 +38,44 @@ std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t samples) {
     return h;
 }
 
-bool open_wav(WavFile& wav, const std::string& path, const char* command, std::int64_t samples) {
+bool open_wav(WavFile& wav, const std::string& path, std::int64_t samples) {
     wav = {};
-    wav.path = path;
     wav.announced = samples;
-    wav.file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-    if (wav.file == nullptr) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", command, path.c_str(), std::strerror(errno));
+    if (!open_output(wav.output, path)) {
         return false;
     }
     const auto header = wav_header(static_cast<std::uint32_t>(std::clamp<std::int64_t>(samples, 0, wav_max_samples)));
-    wav.failed = std::fwrite(header.data(), 1, wav_header_bytes, wav.file) != wav_header_bytes;
-    return true;
+    return write_output(wav.output, header.data(), wav_header_bytes);
 }
 
-void write_wav(WavFile& wav, std::span<const std::int16_t> samples) {
+bool write_wav(WavFile& wav, std::span<const std::int16_t> samples) {
     std::array<std::uint8_t, 2 * write_samples> bytes{};
     for (std::size_t done = 0; done < samples.size(); done += write_samples) {
         const std::size_t count = std::min(write_samples, samples.size() - done);
         for (std::size_t k = 0; k < count; ++k) {
             put_le(&bytes[2 * k], static_cast<std::uint16_t>(samples[done + k]), 2);
         }
-        if (std::fwrite(bytes.data(), 1, 2 * count, wav.file) != 2 * count) {
-            wav.failed = true;
+        if (!write_output(wav.output, bytes.data(), 2 * count)) {
+            return false;
         }
     }
     wav.samples += static_cast<std::int64_t>(samples.size());
+    return true;
 }
 
-bool close_wav(WavFile& wav, const char* command) {
-    bool ok = !wav.failed;
+bool close_wav(WavFile& wav) {
+    bool ok = true;
     if (wav.announced < 0) {
         const auto header = wav_header(static_cast<std::uint32_t>(std::min(wav.samples, wav_max_samples)));
-        ok = ok && wav.samples <= wav_max_samples && std::fseek(wav.file, 0, SEEK_SET) == 0 &&
-             std::fwrite(header.data(), 1, wav_header_bytes, wav.file) == wav_header_bytes;
-    } else {
-        ok = ok && wav.samples == wav.announced;
+        ok = wav.samples <= wav_max_samples && rewrite_output(wav.output, 0, header.data(), wav_header_bytes);
+    } else if (wav.samples != wav.announced && !output_failed()) {
+        std::fprintf(stderr, "molvaren-tool: %s has %lld samples of the %lld its header announces\n",
+                     wav.output.path.c_str(), static_cast<long long>(wav.samples),
+                     static_cast<long long>(wav.announced));
+        fail_outputs();
+        ok = false;
     }
-    ok = (wav.file == stdout ? std::fflush(wav.file) : std::fclose(wav.file)) == 0 && ok;
-    wav.file = nullptr;
-    if (!ok) {
-        std::fprintf(stderr, "%s: writing %s failed\n", command, wav.path == "-" ? "standard output" : wav.path.c_str());
-    }
-    return ok;
-}
-
-bool discard_wav(WavFile& wav) {
-    if (wav.file == nullptr || wav.file == stdout) {
-        wav.file = nullptr;
-        return false;
-    }
-    std::fclose(wav.file);
-    wav.file = nullptr;
-    return std::remove(wav.path.c_str()) == 0;
+    return close_output(wav.output) && ok;
 }
 
 }  // namespace tool

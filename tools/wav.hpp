@@ -4,9 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
+
+#include "output_files.hpp"
 
 namespace tool {
 
@@ -21,32 +22,25 @@ constexpr std::int64_t wav_max_samples = (std::int64_t{0xFFFFFFFF} - 36) / 2;
 // wav_max_samples).
 std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t samples);
 
-// A WAV file being written.
+// A WAV file being written, through output_files.hpp.
 struct WavFile {
-    std::FILE* file = nullptr;
-    std::string path;               // "-" for standard output
+    Output output;                  // output.path is "-" for standard output
     std::int64_t samples = 0;       // written so far
     std::int64_t announced = -1;    // the count in the header written first; -1: filled in at the end
-    bool failed = false;            // a write did not go through
 };
 
 // Starts `path`, or standard output for "-". With `samples` known (0 or
 // more) the header says so at once and the file is written front to back,
 // as a pipe needs; with -1 (only for a file) the header's counts are filled
-// in when it closes. False when it cannot, with "COMMAND: cannot write PATH:
-// reason" on standard error.
-bool open_wav(WavFile& wav, const std::string& path, const char* command, std::int64_t samples = -1);
+// in when it closes. False when it cannot (said on standard error).
+bool open_wav(WavFile& wav, const std::string& path, std::int64_t samples = -1);
 
-// Appends the samples, 16-bit little-endian.
-void write_wav(WavFile& wav, std::span<const std::int16_t> samples);
+// Appends the samples, 16-bit little-endian. False once a write has failed.
+bool write_wav(WavFile& wav, std::span<const std::int16_t> samples);
 
 // Completes the header (when it was left open) and closes the file. False
 // when anything failed to be written, or fewer samples came than the header
-// announced, with "COMMAND: writing PATH failed" on standard error.
-bool close_wav(WavFile& wav, const char* command);
-
-// Closes the file after an interruption and removes it (unless it is
-// standard output). True when nothing of it is left.
-bool discard_wav(WavFile& wav);
+// announced (said on standard error).
+bool close_wav(WavFile& wav);
 
 }  // namespace tool

@@ -11,8 +11,11 @@
   const sampleRate = 44100, bufferSamples = 2048;  // the show's sound, one buffer (46.4 ms)
   // The bits of molvaren_frame's result (web_show.hpp).
   const frameRunning = 1, frameNewPicture = 2;
-  const soundStartLimitMs = 1000;  // a context that does not run by then: the show plays silently
+  // A context that does not run by then: the show starts on the timer clock,
+  // and the sound joins whenever the context comes up.
+  const soundStartLimitMs = 1000;
   const restartGuardMs = 300;      // the click that ended the show does not start it again
+  const buttonShownMs = 2000;      // the fullscreen button, shown by a mouse move while the show plays
   const logLimit = 20000;          // entries kept in each of the logs below
 
   const stage = document.getElementById('stage');
@@ -29,12 +32,15 @@
   const molvaren = window.molvaren = {
     state: 'loading',  // loading, ready, starting, running, ended, failed
     sound: false,      // the running show is heard (otherwise it plays on the timer clock)
+    startedMs: null,   // when the key or click started the running show, on the page's clock
+    soundJoinedMs: null,  // how long after that key or click its sound joined, when the context came up late
+    soundJoinedAt: null,  // [first sample the context was asked for, tick shown] at that join
     readyMs: null,     // when the page was first ready to start, on the page's clock
     bytes: 0,          // the show and its data, as fetched
     output: [],        // what the show wrote on standard output and standard error
     buffers: [],       // [playback time, first sample, peak, page time] of every buffer of sound made
     updates: [],       // [page time, tick, song position, heard time] of every new picture
-    stamps: [],        // [page time, context time] of the sound heard, at every new picture
+    stamps: [],        // [page time, context time] of the sound heard (null without), at every new picture
     show: null,        // the running show's module
   };
 
@@ -43,6 +49,7 @@
   let nextShow = null;  // a promise of a loaded show, ready to start
   let audio = null;     // the page's one audio context, made at the first start
   let soundNode = null;
+  let soundContext = null;  // the context the running show may be heard through
 
   function say(text, bar) {
     message.textContent = text;
@@ -155,7 +162,6 @@
     if (show._molvaren_load() !== 0) {
       throw new Error(molvaren.output.slice(said).join('\n'));
     }
-    present(show);
     return show;
   }
 
@@ -256,9 +262,8 @@
 
   // The context asks for a buffer at a time, on this page's thread; the show
   // fills it and remembers when it will be heard.
-  function connectSound(show) {
+  function connectSound(show, firstSample = 0) {
     const node = audio.createScriptProcessor(bufferSamples, 0, 1);
-    let firstSample = 0;
     node.onaudioprocess = event => {
       const at = show._molvaren_audio_fill(event.playbackTime) >> 1;
       const samples = show.HEAP16;
@@ -298,6 +303,7 @@
   async function start(event) {
     event.preventDefault();
     molvaren.state = 'starting';
+    molvaren.startedMs = performance.now();
     overlay.hidden = true;
     const context = openSound();
     let show;
@@ -307,17 +313,21 @@
       fail(error.message);
       return;
     }
+    soundContext = context;
     const heard = context !== null && await soundRuns(context);
     if (!heard) {
-      console.info('No sound: the show plays silently on a timer.');
+      console.info(context ? 'No sound yet: the show plays on a timer until the audio context runs.'
+        : 'No sound: the show plays silently on a timer.');
     }
-    Object.assign(molvaren, { show, sound: heard, buffers: [], updates: [], stamps: [] });
+    Object.assign(molvaren, { show, sound: heard, buffers: [], updates: [], stamps: [], soundJoinedMs: null, soundJoinedAt: null });
+    present(show);  // black, as the window opens; the closing picture of a show before stays until now
     const now = performance.now();
     show._molvaren_start(heard ? 1 : 0, now, heardTime(now));
     if (heard) {
       soundNode = connectSound(show);
     }
     stage.classList.add('running');
+    fullscreenButton.classList.add('idle');
     molvaren.state = 'running';
     requestAnimationFrame(pass);
   }
@@ -328,15 +338,17 @@
     }
     const show = molvaren.show;
     const now = performance.now();
+    if (!molvaren.sound && soundContext && soundContext.state === 'running') {
+      joinSound(show, now);
+    }
     const heard = heardTime(now);
     const result = show._molvaren_frame(now, heard);
     if (result & frameNewPicture) {
       present(show);
       log(molvaren.updates, [now, show._molvaren_tick(), show._molvaren_position(), heard]);
-      if (molvaren.sound && audio.getOutputTimestamp) {
-        const stamp = audio.getOutputTimestamp();
-        log(molvaren.stamps, [stamp.performanceTime, stamp.contextTime]);
-      }
+      // One entry per picture, null while the show plays on the timer.
+      const stamp = molvaren.sound && audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+      log(molvaren.stamps, stamp && [stamp.performanceTime, stamp.contextTime]);
     }
     if (result & frameRunning) {
       requestAnimationFrame(pass);
@@ -345,10 +357,27 @@
     }
   }
 
+  // The audio context came up after the show started on the timer: from now
+  // on it asks for the sound, which goes on from where the timer got to.
+  function joinSound(show, now) {
+    const timerNow = heardTime(now);
+    molvaren.sound = true;
+    const firstSample = show._molvaren_join_sound(timerNow, heardTime(now));
+    if (firstSample < 0) {
+      molvaren.sound = false;
+      return;
+    }
+    soundNode = connectSound(show, firstSample);
+    molvaren.soundJoinedMs = now - molvaren.startedMs;
+    molvaren.soundJoinedAt = [firstSample, show._molvaren_tick()];
+    console.info(`The sound joined ${Math.round(molvaren.soundJoinedMs)} ms after the start.`);
+  }
+
   function finish() {
     molvaren.state = 'ended';
     closeSound();
     stage.classList.remove('running');
+    fullscreenButton.classList.remove('idle');
     nextShow = prepareShow();
     nextShow.catch(() => {});  // a failure is reported when the next start awaits it
     setTimeout(() => offer('The show has ended.\nclick or press a key to watch it again'), restartGuardMs);
@@ -392,6 +421,19 @@
     }
   });
   stage.addEventListener('contextmenu', event => event.preventDefault());
+  let buttonTimer = null;
+  window.addEventListener('mousemove', () => {
+    if (molvaren.state !== 'running') {
+      return;
+    }
+    fullscreenButton.classList.remove('idle');
+    clearTimeout(buttonTimer);
+    buttonTimer = setTimeout(() => {
+      if (molvaren.state === 'running') {
+        fullscreenButton.classList.add('idle');
+      }
+    }, buttonShownMs);
+  });
   fullscreenButton.addEventListener('click', toggleFullscreen);
   window.addEventListener('resize', fit);
   fit();

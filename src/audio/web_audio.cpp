@@ -37,6 +37,22 @@ void web_audio_start(int rate, bool device, double now) {
     web_audio.playing = true;
 }
 
+std::int64_t web_audio_join(double timer_now, double context_now) {
+    if (web_audio.device || !web_audio.playing) {
+        return -1;
+    }
+    web_audio_pump(timer_now);
+    web_audio.held_tick = heard_tick(timer_now).tick;
+    const double offset = context_now - timer_now;
+    for (std::int64_t n = std::max<std::int64_t>(0, web_audio.buffers_made - heard_buffers_kept);
+         n < web_audio.buffers_made; ++n) {
+        web_audio.buffers[static_cast<std::size_t>(n % heard_buffers_kept)].start += offset;
+    }
+    web_audio.reports_from = web_audio.buffers_made;
+    web_audio.device = true;
+    return web_audio.buffers_made * buffer_samples;
+}
+
 void web_audio_stop() { web_audio.playing = false; }
 
 std::span<const std::int16_t> web_audio_fill(double start) {
@@ -71,13 +87,15 @@ HeardTick heard_tick(double now) {
     }
     // When the stream's first sample is heard, by the earliest report among
     // the buffers kept.
+    // After a join, the context's own reports once it has made a buffer.
+    const std::int64_t first = made > web_audio.reports_from ? web_audio.reports_from : 0;
     double stream_start = played_buffer(made - 1).start;
-    for (std::int64_t n = std::max<std::int64_t>(0, made - heard_buffers_kept); n < made; ++n) {
+    for (std::int64_t n = std::max<std::int64_t>(first, made - heard_buffers_kept); n < made; ++n) {
         const PlayedBuffer& buffer = played_buffer(n);
         stream_start = std::min(stream_start, buffer.start - static_cast<double>(buffer.first_sample) / output.output_rate);
     }
     const double sample = std::floor((now - stream_start) * output.output_rate);
-    if (sample < 0) {
+    if (sample < 0 && web_audio.held_tick < 0) {
         return {-1, web_audio.position_before_start};
     }
     // Held at the last sample made; every tick up to the one begun last is
@@ -85,7 +103,8 @@ HeardTick heard_tick(double now) {
     const std::int64_t tick_length = output.output_rate / output.tick_rate;
     const auto last_sample = static_cast<double>(made * buffer_samples - 1);
     const auto heard = static_cast<std::int64_t>(std::min(sample, last_sample));
-    const std::int64_t tick = std::max(heard / tick_length, web_audio.ticks_run - heard_ticks_kept);
+    const std::int64_t tick =
+        std::max({heard / tick_length, web_audio.ticks_run - heard_ticks_kept, web_audio.held_tick});
     return {tick, web_audio.tick_positions[static_cast<std::size_t>(tick % heard_ticks_kept)]};
 }
 

@@ -39,6 +39,8 @@ struct WebAudio {
     std::int64_t buffers_made = 0;
     std::int64_t ticks_run = 0;
     double timer_next = 0;  // the timer clock: when its next buffer is due
+    std::int64_t reports_from = 0;  // the first buffer whose report counts, once it is made (see web_audio_join)
+    std::int64_t held_tick = -1;    // after a join, the tick heard is never earlier than this
     std::array<PlayedBuffer, heard_buffers_kept> buffers{};  // buffer n at n % heard_buffers_kept
     std::array<std::int32_t, heard_ticks_kept> tick_positions{};  // tick k at k % heard_ticks_kept
     std::array<std::int16_t, buffer_samples> buffer{};
@@ -62,6 +64,18 @@ void web_audio_open();
 // context asks for the buffers (web_audio_fill); without, the timer clock
 // makes its first buffer due at `now` and one every 46.4 ms after it.
 void web_audio_start(int rate, bool device, double now);
+
+// Hands the stream, made so far by the timer clock, over to an audio context
+// that came up after the music started: from now on the context asks for the
+// buffers, which go on from the sample the timer made last, so the sound
+// joins at the song position being shown. `timer_now` and `context_now` are
+// the same moment on the two clocks. The timer's reports, moved onto the
+// context's clock, tell what is heard until the context's first buffer is
+// made; from then on only the context's reports count, and the tick heard
+// never goes back before the one heard at the join. Returns the index in
+// the stream of the first sample the context will ask for. Does nothing
+// (and returns -1) unless the timer makes the music.
+std::int64_t web_audio_join(double timer_now, double context_now);
 
 // Stops the music: every later buffer is silence and the timer stops.
 void web_audio_stop();

@@ -182,8 +182,21 @@ bool display_found() {
     std::array<char, 32> name{};
     if (SDL_VideoDriverName(name.data(), static_cast<int>(name.size())) != nullptr &&
         std::string_view(name.data()) == offscreen_driver) {
-        std::fprintf(stderr, "molvaren: no display to open the window on (the media library found none and "
-                             "would draw off screen); run it in a desktop session or set DISPLAY\n");
+        const char* x_display = std::getenv("DISPLAY");
+        const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+        if (x_display != nullptr && *x_display != '\0') {
+            // DISPLAY is set, but nothing answered there.
+            std::fprintf(stderr, "molvaren: no display to open the window on: tried %s (DISPLAY)%s%s%s, where no "
+                                 "display server answered (the media library would draw off screen); start one "
+                                 "there or set DISPLAY to one that runs\n",
+                         x_display, wayland_display != nullptr ? " and " : "",
+                         wayland_display != nullptr ? wayland_display : "",
+                         wayland_display != nullptr ? " (WAYLAND_DISPLAY)" : "");
+        } else {
+            std::fprintf(stderr, "molvaren: no display to open the window on (DISPLAY is not set, and the media "
+                                 "library found none and would draw off screen); run it in a desktop session or "
+                                 "set DISPLAY\n");
+        }
         return false;
     }
     return true;

@@ -91,6 +91,13 @@ void molvaren_start(int sound, double now_ms, double heard_now) {
     web.wait_start = clock_ms(now_ms);
 }
 
+double molvaren_join_sound(double timer_now, double context_now) {
+    if (web.phase != Phase::waiting && web.phase != Phase::running) {
+        return -1;
+    }
+    return static_cast<double>(audio::web_audio_join(timer_now, context_now));
+}
+
 int molvaren_frame(double now_ms, double heard_now) {
     if (web.phase != Phase::waiting && web.phase != Phase::running) {
         return 0;

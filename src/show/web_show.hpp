@@ -46,6 +46,15 @@ int molvaren_load();
 // Does nothing unless molvaren_load succeeded and the show has not started.
 void molvaren_start(int sound, double now_ms, double heard_now);
 
+// The page's audio context came up after the show started on the timer
+// clock: its sound joins from here, at the song position being shown (see
+// audio::web_audio_join). `timer_now` is the timer clock's time (the page's
+// clock in seconds) and `context_now` the same moment on the context's sound
+// clock; later passes give the context's time as `heard_now`. Returns the
+// index in the sound's stream of the first sample the context will ask for,
+// or -1 when the show does not play on the timer.
+double molvaren_join_sound(double timer_now, double context_now);
+
 // One pass of the show's loop at `now_ms` with the sound heard at
 // `heard_now`. Returns frame_running while the show goes on, with
 // frame_new_picture added when the pass presented a new picture. The pass

@@ -345,7 +345,7 @@ TEST_F(ShortShow, RecordsAVideoWithSoundByExtension) {
 
 // --- errors ---------------------------------------------------------------
 
-TEST(CaptureErrors, SayWhatIsWrongAndExitWithOne) {
+TEST(CaptureErrors, SayWhatIsWrongExitAndLeaveNothing) {
     const fs::path work = fresh_dir("errors");
     make_short_data(work / "data");
     fs::copy(work / "data", work / "incomplete");
@@ -357,21 +357,27 @@ TEST(CaptureErrors, SayWhatIsWrongAndExitWithOne) {
     struct Case {
         std::string command;
         std::string message;
+        int status;
     } cases[] = {
-        {tool + " capture " + quoted(work / "nowhere") + " " + quoted(work / "o1"), "nowhere is not a directory"},
-        {tool + " capture " + quoted(work / "incomplete") + " " + quoted(work / "o2"), "ratas.raw"},
-        {tool + " capture " + quoted(work / "incomplete") + " " + quoted(work / "o2"), "1 of the 11 data files"},
-        {tool + " capture " + data + " " + quoted(work / "a_file/out"), "cannot make the output directory"},
+        {tool + " capture " + quoted(work / "nowhere") + " " + quoted(work / "o1"), "nowhere is not a directory", 1},
+        {tool + " capture " + quoted(work / "incomplete") + " " + quoted(work / "o2"), "ratas.raw", 1},
+        {tool + " capture " + quoted(work / "incomplete") + " " + quoted(work / "o2"), "1 of the 11 data files", 1},
+        {tool + " capture " + data + " " + quoted(work / "a_file/out"),
+         "cannot make the folder " + (work / "a_file").string() + ": Not a directory", 1},
+        // A usage error, found before anything is started.
         {tool + " capture " + data + " " + quoted(work / "o3") + " --video " + quoted(work / "show.avi"),
-         "must end in .mp4 or .webm"},
+         "must end in .mp4 or .webm", 2},
         {"PATH=" + quoted(work / "empty_path") + " " + tool + " capture " + data + " " + quoted(work / "o4") +
              " --video " + quoted(work / "show.mp4"),
-         "needs ffmpeg"},
+         "needs ffmpeg", 1},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.command, work);
-        EXPECT_EQ(r.status, 1) << c.command << "\n" << r.err;
+        EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << "\n" << r.err;
+        for (const char* out : {"o1", "o2", "o3", "o4", "show.avi", "show.mp4"}) {
+            EXPECT_FALSE(fs::exists(work / out)) << c.command << " left " << out;
+        }
     }
     fs::remove_all(work);
 }

@@ -37,16 +37,30 @@ TEST(NoDisplay, OffscreenFallbackIsRefusedWithAMessage) {
     ASSERT_EQ(std::system(make_data.c_str()), 0);
 
     // The offscreen driver is what the media library takes when it finds no
-    // display; naming it makes the test the same on every machine.
-    const std::string run = "cd \"" + dir.string() +
-                            "\" && env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 20 \"" +
-                            show.string() + "\" >out 2>err";
-    const int status = std::system(run.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    const std::string err = read_text(dir / "err");
-    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    EXPECT_NE(err.find("molvaren: no display to open the window on"), std::string::npos) << err;
-    EXPECT_EQ(read_text(dir / "out"), "");
+    // display; naming it makes the first case the same on every machine. The
+    // second names a display where no server runs (no X socket for :87).
+    struct Case {
+        const char* environment;
+        const char* message;
+    } cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen",
+         "molvaren: no display to open the window on (DISPLAY is not set"},
+        {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:87",
+         "molvaren: no display to open the window on: tried :87 (DISPLAY), where no display server answered"},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.environment).find(":87") != std::string::npos && fs::exists("/tmp/.X11-unix/X87")) {
+            continue;  // a server runs there after all
+        }
+        const std::string run = "cd \"" + dir.string() + "\" && " + c.environment +
+                                " SDL_AUDIODRIVER=dummy timeout 20 \"" + show.string() + "\" >out 2>err";
+        const int status = std::system(run.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.environment;
+        const std::string err = read_text(dir / "err");
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.environment << "\n" << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.environment << "\n" << err;
+        EXPECT_EQ(read_text(dir / "out"), "") << c.environment;
+    }
     fs::remove_all(dir);
 }
 

@@ -13,14 +13,16 @@ need_built "$tool"
 start_work
 
 # interrupt_when FILE MIN_BYTES COMMAND...: starts COMMAND, sends SIGINT once
-# FILE has grown past MIN_BYTES, and sets exit_status.
+# FILE (a pattern: the tool writes under a temporary name) has grown past
+# MIN_BYTES, and sets exit_status.
 interrupt_when() {
-    local file=$1 min_bytes=$2 i
+    local pattern=$1 min_bytes=$2 file i
     shift 2
     "$@" 2>"$work/err" &
     pid=$!
     for ((i = 0; i < 3000; i++)); do
-        if [ -f "$file" ] && [ "$(stat -c %s "$file")" -gt "$min_bytes" ]; then
+        file=$(compgen -G "$pattern" | head -n 1 || true)
+        if [ -n "$file" ] && [ "$(stat -c %s "$file")" -gt "$min_bytes" ]; then
             break
         fi
         kill -0 "$pid" 2>/dev/null || break
@@ -35,7 +37,7 @@ interrupt_when() {
 # show's end, so the capture runs until it is stopped.
 make_data_set "$work"
 
-interrupt_when "$work/out/updates.tsv" 20000 "$tool" capture "$work/data" "$work/out" --frames
+interrupt_when "$work/out/.updates.tsv.part-*" 20000 "$tool" capture "$work/data" "$work/out" --frames
 [ "$exit_status" = 130 ] || fail "capture --frames: status $exit_status, expected 130; $(cat "$work/err")"
 grep -q "molvaren-tool capture: interrupted at position .*; removed what this capture had made" "$work/err" ||
     fail "capture --frames did not say what it removed: $(cat "$work/err")"
@@ -46,7 +48,7 @@ if command -v ffmpeg >/dev/null; then
     interrupt_when "$work/kept/video-pictures.mp4" 1000 "$tool" capture "$work/data" "$work/kept" \
         --video "$work/kept/show.mp4" --scale 2
     [ "$exit_status" = 130 ] || fail "capture --video: status $exit_status, expected 130; $(cat "$work/err")"
-    grep -q "removed what this capture had made (updates.tsv, audio.wav and the unfinished video)" "$work/err" ||
+    grep -q "removed what this capture had made" "$work/err" ||
         fail "capture --video did not say what it removed: $(cat "$work/err")"
     [ -d "$work/kept" ] || fail "capture --video removed the directory that was there before"
     [ -z "$(ls -A "$work/kept")" ] || fail "capture --video left $(ls -A "$work/kept")"
@@ -56,11 +58,11 @@ fi
 
 # A hundred repeats of a song of 7.92 s: 13 minutes of sound, about half a
 # second of work, where the signal comes after the first 100 kB.
-interrupt_when "$work/song.wav" 100000 "$tool" render-audio "$work/data/tehas2.mod" "$work/song.wav" --loop 100
+interrupt_when "$work/.song.wav.part-*" 100000 "$tool" render-audio "$work/data/tehas2.mod" "$work/song.wav" --loop 100
 [ "$exit_status" = 130 ] || fail "render-audio: status $exit_status, expected 130; $(cat "$work/err")"
 grep -q "molvaren-tool render-audio: interrupted after .* of sound; removed the unfinished .*song.wav" "$work/err" ||
     fail "render-audio did not say what it removed: $(cat "$work/err")"
-[ -e "$work/song.wav" ] && fail "render-audio left song.wav"
+[ -n "$(compgen -G "$work/*song.wav*")" ] && fail "render-audio left $(compgen -G "$work/*song.wav*")"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: capture and render-audio, interrupted, removed what they had made and said so"

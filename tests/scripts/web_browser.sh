@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The web page in headless Chromium (web/test/browser.test.mjs, driven by
-# playwright-core): the page that make web built, served by the test's own
+# playwright-core), then the same checks in headless Firefox ESR (through
+# WebDriver BiDi by puppeteer-core, its sound into a private PulseAudio
+# server's null sink): the page that make web built, served by the test's own
 # static server with the generated data set and with small data sets of our
-# own. Screenshots of two scenes go to BUILD/web-test/, with the logs of sound
-# and pictures the test measured. Skipped (77) where the page, Chromium or the
-# npm packages are missing, unless MOLVAREN_WEB_TESTS=required (make test,
-# which installs and builds them, sets that).
+# own. Screenshots of two scenes go to BUILD/web-test/ (Firefox's named
+# firefox-*), with the logs of sound and pictures the test measured. Skipped
+# (77) where the page, a browser, PulseAudio or the npm packages are missing,
+# unless MOLVAREN_WEB_TESTS=required (make test, which installs and builds
+# them, sets that).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -22,9 +25,13 @@ skip_or_fail() {
 [ -f "$site/molvaren.wasm" ] && [ -f "$site/data/tehas2.mod" ] || skip_or_fail "$site has no page with data (make web builds it)"
 command -v chromium >/dev/null || skip_or_fail "chromium is not installed (Debian package chromium)"
 [ -d "$source_dir/web/node_modules/playwright-core" ] || skip_or_fail "web/node_modules has no playwright-core (npm ci --prefix web)"
+command -v firefox-esr >/dev/null || skip_or_fail "firefox-esr is not installed (Debian package firefox-esr)"
+[ -d "$source_dir/web/node_modules/puppeteer-core" ] || skip_or_fail "web/node_modules has no puppeteer-core (npm ci --prefix web)"
+command -v pulseaudio >/dev/null || skip_or_fail "pulseaudio is not installed (Debian package pulseaudio)"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$source_dir/tests/scripts/lib/desktop.bash"
+trap 'stop_pulseaudio; rm -rf "$work"' EXIT
 # One copy of the page per data set, its files linked from the built page.
 page_with_data() {
     local name=$1 data=$2 file
@@ -47,5 +54,11 @@ page_with_data missing "$work/missing/data"
 out="$build/web-test"
 mkdir -p "$out"
 cd "$source_dir/web"
-MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" node --test --test-reporter=tap test/browser.test.mjs
-echo "screenshots: $out/web-scene-blur.png $out/web-scene-contrast.png"
+status=0
+MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" node --test --test-reporter=tap test/browser.test.mjs ||
+    status=1
+start_pulseaudio
+MOLVAREN_BROWSER=firefox MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" \
+    node --test --test-reporter=tap test/browser.test.mjs || status=1
+echo "screenshots: $out/web-scene-blur.png $out/web-scene-contrast.png, Firefox's $out/firefox-web-scene-*.png"
+exit "$status"

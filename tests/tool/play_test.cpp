@@ -2,6 +2,8 @@
 // the sound in real time, and with no device at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "run_tool.hpp"
@@ -49,6 +51,9 @@ TEST(Play, WithoutASoundDeviceSaysSoAndOffersRenderAudio) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("molvaren-tool play: no sound device to play on ("), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("molvaren-tool render-audio song.mod OUT.wav"), std::string::npos) << r.err;
+    // Its own line only, none of the sound library's ("ALSA lib pcm.c: ...").
+    EXPECT_EQ(r.err.rfind("molvaren-tool play: no sound device to play on (", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "") << "no positions printed in silence";
     fs::remove_all(dir);
 }

@@ -2,7 +2,9 @@
 // says so when the song never reaches the show's end.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "run_tool.hpp"
 
@@ -53,6 +55,23 @@ TEST(Preview, SaysHowFarASongThatNeverEndsTheShowGets) {
     EXPECT_NE(r.err.find("molvaren-tool preview: warning: the song never reaches position 2548"), std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::exists(dir / "sheets/music.png"));
+    fs::remove_all(dir);
+}
+
+// The same song with its only sample at volume 0: every sample of the sound
+// is 0, which has no loudness in dBFS to give.
+TEST(Preview, CallsASilentSongSilent) {
+    const fs::path dir = fresh_dir("preview_silent");
+    make_data_set(dir);
+    std::vector<std::uint8_t> module = read_bytes(dir / "data/tehas2.mod");
+    constexpr std::size_t sample1_volume = 20 + 22 + 2 + 1;  // title, name, length, finetune
+    ASSERT_EQ(module.at(sample1_volume), 64);
+    module[sample1_volume] = 0;
+    write_bytes(dir / "data/tehas2.mod", module);
+    const Outcome r = run(tool + " preview data sheets", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(it gets as far as 2463), silent\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("dBFS"), std::string::npos) << r.out;
     fs::remove_all(dir);
 }
 

@@ -308,6 +308,40 @@ TEST_F(WebShow, WaitsForTheFirstHeardTickThenAMouseButtonEnds) {
     EXPECT_EQ(molvaren_frame(1550, 1.05), 0);
 }
 
+// The page's audio context comes up half a second after the show started on
+// the timer. Figures worked by hand: the timer's buffers are due at 1.0 s and
+// every 2,048 / 44,100 s (46.44 ms) after, so by 1.5 s it has made buffers 0
+// to 10 (the 11th is due at 1.5108 s): the context goes on from sample
+// 11 x 2,048 = 22,528. Its clock reads 0.25 s at page time 1.5 s.
+TEST_F(WebShow, SoundThatComesUpLateJoinsWhereTheTimerIs) {
+    enter_data_set("late", final_picture_song());
+    ASSERT_EQ(show::molvaren_load(), 0);
+    show::molvaren_start(0, 1000, 1.0);
+    for (int t = 1000; t <= 1500; t += 10) {
+        ASSERT_TRUE(molvaren_frame(t, t / 1000.0) & show::frame_running) << t;
+    }
+    EXPECT_EQ(show::molvaren_join_sound(1.5, 0.25), 22528.0);
+    EXPECT_EQ(show::molvaren_join_sound(1.5, 0.25), -1.0) << "joined once";
+
+    // Before the context's first buffer the timer's reports, moved to its
+    // clock, still place the sound; held at sample 22,527, the last made: tick 25.
+    EXPECT_EQ(molvaren_frame(1520, 0.27), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(show::molvaren_tick(), 25);
+    // The context's first buffer is heard 89 ms later than the timer's
+    // stream would have been: at 0.35 s. At 0.31 s its stream is at sample
+    // 22,528 - 1,764 = 20,764, tick 23, but the picture does not go back.
+    EXPECT_NE(audio::molvaren_audio_fill(0.35), nullptr);
+    EXPECT_EQ(audio::web_audio.buffers_made, 12);
+    EXPECT_EQ(molvaren_frame(1560, 0.31), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(show::molvaren_tick(), 25);
+    // At 0.39 s: sample 22,528 + 1,764 = 24,292, tick 27.
+    EXPECT_EQ(molvaren_frame(1600, 0.39), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(show::molvaren_tick(), 27);
+    // The timer makes no more buffers: only the context asks for them.
+    EXPECT_EQ(molvaren_frame(1640, 0.43), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(audio::web_audio.buffers_made, 12);
+}
+
 TEST_F(WebShow, ShortSongEndsTheShowAfterItsLastScene) {
     enter_data_set("short", short_song());
     ASSERT_EQ(show::molvaren_load(), 0);

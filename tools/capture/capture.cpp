@@ -6,11 +6,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -21,6 +19,7 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "interrupt.hpp"
+#include "output_files.hpp"
 #include "progress.hpp"
 #include "show/timeline.hpp"
 #include "wav.hpp"
@@ -31,14 +30,6 @@ namespace {
 
 constexpr char command_name[] = "molvaren-tool capture";
 
-std::FILE* open_output(const std::string& path, const char* mode) {
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", command_name, path.c_str(), std::strerror(errno));
-    }
-    return file;
-}
-
 void show_position(const Progress& progress, std::int32_t position) {
     const std::int32_t shown = std::clamp(position, 0, show::end_position);
     char text[48];
@@ -46,48 +37,23 @@ void show_position(const Progress& progress, std::int32_t position) {
     show_progress(progress, static_cast<double>(shown) / show::end_position, text);
 }
 
-// What a capture has made so far, for removing it when it is interrupted.
-struct Made {
-    std::string out_dir;
-    bool made_out_dir = false;  // the directory did not exist before
-    std::string frames_dir;
-    bool made_frames_dir = false;
-    std::string updates_path;
-    std::string video_path;
-};
-
-// After Ctrl+C: stops the recorder, ffmpeg and the files, removes everything
-// this capture wrote and says so. Returns the exit status.
-int abandon_capture(const Made& made, Recorder& recorder, std::FILE* updates, HeadlessRun& run, Video* video,
-                    std::int32_t position) {
+// After a failure or Ctrl+C: stops the recorder and ffmpeg, removes
+// everything this capture wrote and says so.
+void abandon_capture(Recorder& recorder, Video* video, const char* what, std::int32_t position) {
     close_recorder(recorder);
-    std::fclose(updates);
-    discard_wav(run.sound);
-    std::string removed = "updates.tsv, audio.wav";
-    std::error_code error;
-    std::filesystem::remove(made.updates_path, error);
-    if (!made.frames_dir.empty()) {
-        for (std::size_t index = 0; index < recorder.recorded; ++index) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/%05zu.pgm", index);
-            std::filesystem::remove(made.frames_dir + name, error);
-        }
-        removed += ", the " + std::to_string(recorder.recorded) + " frames written";
-        if (made.made_frames_dir) {
-            std::filesystem::remove(made.frames_dir, error);  // only when empty
-        }
-    }
     if (video != nullptr) {
         abandon_video(*video);
-        std::filesystem::remove(made.video_path, error);
-        removed += " and the unfinished video";
     }
-    if (made.made_out_dir) {
-        std::filesystem::remove(made.out_dir, error);  // only when empty
-    }
-    std::fprintf(stderr, "%s: interrupted at position %d; removed what this capture had made (%s)\n",
-                 command_name, position, removed.c_str());
-    return exit_interrupted;
+    const int removed = drop_outputs();
+    std::fprintf(stderr, "%s: %s at position %d; removed what this capture had made (%d %s)\n", command_name,
+                 what, position, removed, removed == 1 ? "file" : "files");
+}
+
+// A --video name ffmpeg is asked for: FILE.mp4 or FILE.webm.
+std::string check_video_name(std::string& path) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension == ".mp4" || extension == ".webm" ? std::string()
+                                                       : path + ": the file name must end in .mp4 or .webm";
 }
 
 }  // namespace
@@ -108,7 +74,8 @@ int capture_main(int argc, char** argv) {
         app.add_option("--video", video_path,
                        "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
                        "FILE.webm (VP9 and Opus), 640 x 480")
-            ->type_name("FILE");
+            ->type_name("FILE")
+            ->check(CLI::Validator(check_video_name, "FILE"));
     app.add_option("--scale", scale,
                    "with --video: enlarge the picture N times (1 to 4), every pixel an N x N block, the 4:3 picture "
                    "kept: 2 gives 1280 x 960, 4 gives 2560 x 1920")
@@ -122,54 +89,37 @@ int capture_main(int argc, char** argv) {
     Video video;
     const bool recording = !video_path.empty();
     if (recording && !prepare_video(video, video_path, scale, command_name)) {
-        return 1;
+        return exit_failure;
     }
     std::error_code error;
     if (!std::filesystem::is_directory(data_dir, error)) {
         std::fprintf(stderr, "%s: %s is not a directory with the show's data files\n", command_name, data_dir.c_str());
-        return 1;
+        return exit_failure;
     }
-    Made made{out_dir, !std::filesystem::exists(out_dir, error), out_dir + "/frames", false, out_dir + "/updates.tsv",
-              video_path};
-    std::filesystem::create_directories(out_dir, error);
-    if (error) {
-        std::fprintf(stderr, "%s: cannot make the output directory %s: %s\n", command_name, out_dir.c_str(),
-                     error.message().c_str());
-        return 1;
-    }
-    const std::string frames_dir = made.frames_dir;
-    if (!frames) {
-        made.frames_dir.clear();
-    } else {
-        made.made_frames_dir = !std::filesystem::exists(frames_dir, error);
-        std::filesystem::create_directories(frames_dir, error);
-        if (error) {
-            std::fprintf(stderr, "%s: cannot make %s: %s\n", command_name, frames_dir.c_str(), error.message().c_str());
-            return 1;
-        }
-    }
-
-    const std::string& updates_path = made.updates_path;
-    std::FILE* updates = open_output(updates_path, "w");
-    if (updates == nullptr) {
-        return 1;
-    }
+    const std::string frames_dir = out_dir + "/frames";
+    begin_outputs(command_name);
     HeadlessRun run;
-    if (!open_wav(run.sound, out_dir + "/audio.wav", command_name)) {
-        std::fclose(updates);
-        return 1;
+    Output updates;
+    if (!make_output_folder(out_dir) || (frames && !make_output_folder(frames_dir)) ||
+        !open_output(updates, out_dir + "/updates.tsv") || !open_wav(run.sound, out_dir + "/audio.wav")) {
+        return abandon_outputs();
     }
-    catch_interrupts();
     Recorder recorder;
-    start_recorder(recorder, updates, frames ? frames_dir : std::string(), command_name);
+    start_recorder(recorder, updates, frames ? frames_dir : std::string());
 
     const Progress progress = start_progress();
     const auto& wall_start = progress.start;
-    if (!start_headless(run, data_dir, command_name) || (recording && !start_video(video, out_dir))) {
+    const bool started = start_headless(run, data_dir, command_name);
+    // The pictures' scratch file goes beside the video, so that a disk too
+    // small for the video stops the capture at once, not after the whole show.
+    const std::string video_dir = std::filesystem::path(video_path).parent_path().string();
+    if (!started || (recording && !start_video(video, video_dir.empty() ? "." : video_dir))) {
+        end_progress(progress);
         close_recorder(recorder);
-        std::fclose(updates);
-        close_wav(run.sound, command_name);
-        return 1;
+        const int removed = drop_outputs();
+        std::fprintf(stderr, "%s: removed what this capture had made (%d %s)\n", command_name, removed,
+                     removed == 1 ? "file" : "files");
+        return exit_failure;
     }
 
     // Before the first update the show presents a black picture, plain ramp.
@@ -177,7 +127,9 @@ int capture_main(int argc, char** argv) {
     const gfx::ScreenBuffer* presented = &black;
     int gain = show::timeline.palette_gain;
     int offset = show::timeline.palette_offset;
-    while (!interrupted() && next_update(run, command_name)) {
+    // The first write that fails ends the capture.
+    const auto writing = [&] { return !output_failed() && !(recording && video.write_failed); };
+    while (!interrupted() && writing() && next_update(run, command_name)) {
         // Everything presented before this update's time.
         if (recording) {
             write_video_until(video, update_sample(run), *presented, gain, offset);
@@ -191,11 +143,16 @@ int capture_main(int argc, char** argv) {
             show_position(progress, update.position);
         }
     }
-    if (interrupted()) {
+    if (interrupted() || !writing() || !show_ended()) {
         end_progress(progress);
-        return abandon_capture(made, recorder, updates, run, recording ? &video : nullptr, run.position);
+        if (recording && video.write_failed && !output_failed()) {
+            std::fprintf(stderr, "%s: ffmpeg stopped taking the pictures for %s (its messages are above)\n",
+                         command_name, video_path.c_str());
+        }
+        abandon_capture(recorder, recording ? &video : nullptr, interrupted() ? "interrupted" : "stopped",
+                        run.position);
+        return interrupted() ? exit_interrupted : exit_failure;
     }
-    bool ok = show_ended();
     show_position(progress, run.position);
     end_progress(progress);
     // The last picture stays on screen until the sound written so far ends.
@@ -205,28 +162,24 @@ int capture_main(int argc, char** argv) {
     const double wall_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
 
-    ok = close_recorder(recorder) && ok;
-    const bool updates_failed = std::ferror(updates) != 0;
-    if (std::fclose(updates) != 0 || updates_failed) {
-        std::fprintf(stderr, "%s: writing %s failed\n", command_name, updates_path.c_str());
-        ok = false;
-    }
-    ok = close_wav(run.sound, command_name) && ok;
+    bool ok = close_recorder(recorder);
+    ok = close_output(updates) && ok;
+    ok = close_wav(run.sound) && ok;
     if (recording) {
         if (ok) {
             std::fprintf(stderr, "%s: finishing %s: the last pictures and the sound\n", command_name,
                          video.path.c_str());
-            ok = finish_video(video, run.sound.path);
+            ok = finish_video(video, run.sound.output.temporary);
         } else {
             abandon_video(video);
         }
     }
-    if (interrupted() && recording) {
-        // The capture itself was complete; only the video was cut short.
-        std::fprintf(stderr, "%s: interrupted while finishing the video; removed the unfinished %s "
-                             "(updates.tsv and audio.wav are complete)\n",
-                     command_name, video.path.c_str());
-        return exit_interrupted;
+    if (!ok || interrupted() || !keep_outputs()) {
+        const int removed = drop_outputs();
+        std::fprintf(stderr, "%s: %s; removed what this capture had made (%d %s)\n", command_name,
+                     interrupted() ? "interrupted while finishing the video" : "the capture failed", removed,
+                     removed == 1 ? "file" : "files");
+        return interrupted() ? exit_interrupted : exit_failure;
     }
     timespec main_cpu{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &main_cpu);
@@ -238,7 +191,7 @@ int capture_main(int argc, char** argv) {
                  static_cast<double>(process_cpu.tv_sec) + 1e-9 * static_cast<double>(process_cpu.tv_nsec),
                  static_cast<double>(main_cpu.tv_sec) + 1e-9 * static_cast<double>(main_cpu.tv_nsec));
     report_fill_times(run, command_name);
-    return ok ? 0 : 1;
+    return 0;
 }
 
 }  // namespace tool

@@ -1,12 +1,12 @@
 #include "capture/recorder.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <functional>
 
 #include "capture/fnv1a.hpp"
 #include "interrupt.hpp"
+#include "output_files.hpp"
 
 namespace tool {
 
@@ -20,34 +20,33 @@ constexpr bool writing_thread = false;
 constexpr bool writing_thread = true;
 #endif
 
-bool write_pgm(const std::string& path, const std::array<std::uint8_t, gfx::visible_bytes>& picture,
-               const char* command) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", command, path.c_str(), std::strerror(errno));
+bool write_pgm(const std::string& path, const std::array<std::uint8_t, gfx::visible_bytes>& picture) {
+    char header[32];
+    const int header_bytes = std::snprintf(header, sizeof header, "P5\n%d %d\n255\n", gfx::screen_width,
+                                           gfx::visible_rows);
+    Output file;
+    if (!open_output(file, path)) {
         return false;
     }
-    std::fprintf(file, "P5\n%d %d\n255\n", gfx::screen_width, gfx::visible_rows);
-    bool ok = std::fwrite(picture.data(), 1, picture.size(), file) == picture.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "%s: writing %s failed\n", command, path.c_str());
-    }
-    return ok;
+    const bool written = write_output(file, header, static_cast<std::size_t>(header_bytes)) &&
+                         write_output(file, picture.data(), picture.size());
+    return close_output(file) && written;
 }
 
 void write_record(Recorder& recorder, const UpdateRecord& record) {
     const Update& r = record.update;
-    std::fprintf(recorder.updates, "%lld\t%d\t%d\t%d\t%s\t%d\t%d\t%016llx\n", static_cast<long long>(r.index),
-                 r.position, r.frame_time, r.anim_advance, r.aux ? "aux" : "main", r.gain, r.offset,
-                 static_cast<unsigned long long>(fnv1a(record.picture.data(), record.picture.size())));
-    if (!recorder.frames_dir.empty()) {
+    bool ok = print_output(*recorder.updates, "%lld\t%d\t%d\t%d\t%s\t%d\t%d\t%016llx\n",
+                           static_cast<long long>(r.index), r.position, r.frame_time, r.anim_advance,
+                           r.aux ? "aux" : "main", r.gain, r.offset,
+                           static_cast<unsigned long long>(fnv1a(record.picture.data(), record.picture.size())));
+    if (ok && !recorder.frames_dir.empty()) {
         char name[32];
         std::snprintf(name, sizeof name, "/%05lld.pgm", static_cast<long long>(r.index));
-        if (!write_pgm(recorder.frames_dir + name, record.picture, recorder.command)) {
-            std::lock_guard<std::mutex> hold(recorder.lock);
-            recorder.failed = true;
-        }
+        ok = write_pgm(recorder.frames_dir + name, record.picture);
+    }
+    if (!ok) {
+        std::lock_guard<std::mutex> hold(recorder.lock);
+        recorder.failed = true;
     }
 }
 
@@ -69,11 +68,10 @@ void run_recorder(Recorder& recorder) {
 
 }  // namespace
 
-void start_recorder(Recorder& recorder, std::FILE* updates, const std::string& frames_dir, const char* command) {
-    recorder.updates = updates;
+void start_recorder(Recorder& recorder, Output& updates, const std::string& frames_dir) {
+    recorder.updates = &updates;
     recorder.frames_dir = frames_dir;
-    recorder.command = command;
-    std::fprintf(updates, "index\tposition\tframe_time\tanim_advance\tshown\tpalette_gain\tpalette_offset\thash\n");
+    print_output(updates, "index\tposition\tframe_time\tanim_advance\tshown\tpalette_gain\tpalette_offset\thash\n");
     if (writing_thread) {
         // Ctrl+C goes to the thread that runs the show, which stops and cleans up.
         without_interrupts([&] { recorder.worker = std::thread(run_recorder, std::ref(recorder)); });

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "capture/headless_run.hpp"
 #include "gfx/screen_buffer.hpp"
+#include "output_files.hpp"
 
 namespace tool {
 
@@ -27,28 +27,28 @@ struct UpdateRecord {
 constexpr std::size_t record_slots = 32;
 
 struct Recorder {
-    std::FILE* updates = nullptr;
+    Output* updates = nullptr;
     std::string frames_dir;  // empty: no frames
-    const char* command = "";
     std::vector<UpdateRecord> slots = std::vector<UpdateRecord>(record_slots);
     std::size_t queued = 0;    // records handed over, ever
     std::size_t recorded = 0;  // records written, ever
     bool closing = false;
-    bool failed = false;  // a frame could not be written (said on standard error)
+    bool failed = false;  // a line or a frame could not be written (said on standard error)
     std::mutex lock;
     std::condition_variable has_work, has_room;
     std::thread worker;
 };
 
 // Writes the column line of updates.tsv and starts the writing thread.
-// `frames_dir` empty: no PGM files.
-void start_recorder(Recorder& recorder, std::FILE* updates, const std::string& frames_dir, const char* command);
+// `frames_dir` empty: no PGM files. Every file goes through output_files.hpp;
+// after a failed write the recorder writes nothing more.
+void start_recorder(Recorder& recorder, Output& updates, const std::string& frames_dir);
 
 // Hands over one update with a copy of the 192 visible rows of its picture
 // `shown`; waits while every slot is still in use.
 void queue_record(Recorder& recorder, const Update& update, const gfx::ScreenBuffer& shown);
 
-// Writes what is still queued and stops the thread. False when a frame failed.
+// Writes what is still queued and stops the thread. False when a write failed.
 bool close_recorder(Recorder& recorder);
 
 }  // namespace tool

@@ -17,6 +17,7 @@
 
 #include "audio/output.hpp"
 #include "interrupt.hpp"
+#include "output_files.hpp"
 
 extern char** environ;
 
@@ -202,16 +203,17 @@ bool finish_video(Video& video, const std::string& wav_path) {
                                      "-i", video.picture_path, "-i", wav_path, "-map", "0:v", "-map", "1:a",
                                      "-c:v", "copy"};
     if (video.kind == VideoKind::mp4) {
-        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart"});
+        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
     } else {
-        args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k"});
+        args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"});
     }
-    args.push_back(video.path);
+    // Written under a temporary name, renamed with the capture's other files.
+    args.push_back(claim_output(video.path));
     const pid_t muxer = spawn(args, -1, video.command);
     const bool ok = muxer >= 0 && finished_well(muxer);
     std::remove(video.picture_path.c_str());
     if (!ok) {
-        std::remove(video.path.c_str());  // whatever part of it ffmpeg wrote
+        fail_outputs();
         if (!interrupted()) {
             std::fprintf(stderr, "%s: ffmpeg could not write %s (its messages are above)\n", video.command,
                          video.path.c_str());

@@ -57,10 +57,11 @@ void write_video_frame(Video& video, const gfx::ScreenBuffer& screen, int gain, 
 // next update.
 void write_video_until(Video& video, std::int64_t sample, const gfx::ScreenBuffer& screen, int gain, int offset);
 
-// Ends the picture pass and adds the sound of `wav_path`. False, with the
-// reason on standard error, when either pass failed or an interruption
-// stopped it (then nothing is said, and no video is left); the scratch file
-// is removed in every case.
+// Ends the picture pass and adds the sound of `wav_path`, writing the video
+// under a temporary name of the run's outputs (output_files.hpp). False, with
+// the reason on standard error, when either pass failed or an interruption
+// stopped it (then nothing is said); the scratch file is removed in every
+// case.
 bool finish_video(Video& video, const std::string& wav_path);
 
 // Stops the picture pass without a video, after a failure or an

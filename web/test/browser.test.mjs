@@ -1,5 +1,8 @@
-// The show's page in headless Chromium, driven by playwright-core, served by a
-// static server of its own (python3 -m http.server, stopped by its pid):
+// The show's page in headless Chromium, driven by playwright-core, or with
+// MOLVAREN_BROWSER=firefox in headless Firefox ESR, driven through WebDriver
+// BiDi by puppeteer-core behind the few calls of playwright's page the test
+// makes (firefoxPage); served by a static server of its own (python3 -m
+// http.server, stopped by its pid):
 // loading with progress, the start by a key or a click, the picture against
 // the show's own screen and the presentation rules, the song position in
 // real time with the sound running and in step with it, the keys that end
@@ -17,10 +20,16 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
 const root = process.env.MOLVAREN_WEB_ROOT;
 const out = process.env.MOLVAREN_TEST_OUT;
-const executablePath = process.env.MOLVAREN_CHROMIUM || '/usr/bin/chromium';
+const browserKind = process.env.MOLVAREN_BROWSER || 'chromium';
+const browserName = browserKind === 'firefox' ? 'Firefox' : 'Chromium';
+const executablePath = browserKind === 'firefox' ? process.env.MOLVAREN_FIREFOX || '/usr/bin/firefox-esr'
+  : process.env.MOLVAREN_CHROMIUM || '/usr/bin/chromium';
+// A screenshot's file: Chromium's as before, Firefox's named so.
+const shot = name => path.join(out, browserKind === 'chromium' ? name : `${browserKind}-${name}`);
 // What the sandbox of these machines needs: no sandbox as root, no GPU, and
 // no connection attempts of Chromium's own.
 const chromiumFlags = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -49,8 +58,65 @@ before(async () => {
     server.on('exit', status => reject(new Error(`the static server ended with status ${status}`)));
   });
   base = `http://127.0.0.1:${port}`;
-  browser = await chromium.launch({ executablePath, args: chromiumFlags });
+  browser = browserKind === 'firefox' ? await launchFirefox() : await chromium.launch({ executablePath, args: chromiumFlags });
 });
+
+// Firefox through puppeteer-core, with the part of playwright's browser
+// context and page that the tests use. Sound may start without a gesture, as
+// in the Chromium that playwright starts.
+async function launchFirefox() {
+  const firefox = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, protocolTimeout: 120000,
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 } });
+  return {
+    close: () => firefox.close(),
+    async newContext({ viewport }) {
+      const pages = [];
+      return {
+        async newPage() {
+          const page = await firefox.newPage();
+          await page.setViewport(viewport);
+          await page.bringToFront();  // a tab in the background draws no animation frames
+          pages.push(page);
+          return firefoxPage(page);
+        },
+        async close() {
+          for (const page of pages) {
+            await page.close();
+          }
+        },
+      };
+    },
+  };
+}
+
+function firefoxPage(page) {
+  return {
+    on: (event, handler) => page.on(event, handler),
+    addInitScript: (script, arg) => page.evaluateOnNewDocument(script, arg),
+    goto: url => page.goto(url),
+    evaluate: (script, arg) => page.evaluate(script, arg),
+    waitForFunction: (script, arg, options = {}) => page.waitForFunction(script, { polling: 50, ...options }, arg),
+    textContent: selector => page.$eval(selector, element => element.textContent),
+    click: selector => page.click(selector),
+    screenshot: options => page.screenshot(options),
+    waitForTimeout: ms => new Promise(resolve => setTimeout(resolve, ms)),
+    mouse: page.mouse,
+    keyboard: {
+      // 'Control+s' as playwright writes it: the modifiers held around the
+      // key; playwright's 'Space' is puppeteer's ' '.
+      async press(combination) {
+        const keys = combination.split('+').map(key => key === 'Space' ? ' ' : key);
+        for (const key of keys.slice(0, -1)) {
+          await page.keyboard.down(key);
+        }
+        await page.keyboard.press(keys[keys.length - 1]);
+        for (const key of keys.slice(0, -1).reverse()) {
+          await page.keyboard.up(key);
+        }
+      },
+    },
+  };
+}
 
 after(async () => {
   if (browser) {
@@ -63,7 +129,7 @@ after(async () => {
 
 // Opens the page of one data set and waits until it has loaded (or failed).
 // Console errors and uncaught exceptions are collected.
-async function openPage(name, { silent = false } = {}) {
+async function openPage(name, { silent = false, soundLateMs = 0 } = {}) {
   const context = await browser.newContext({ viewport: { width: 1300, height: 1000 } });
   const page = await context.newPage();
   const errors = [];
@@ -78,6 +144,24 @@ async function openPage(name, { silent = false } = {}) {
       delete window.AudioContext;
       delete window.webkitAudioContext;
     });
+  }
+  if (soundLateMs > 0) {
+    // An audio context that stays suspended for soundLateMs, however soon it
+    // is asked to resume, as Firefox's can.
+    await page.addInitScript(lateMs => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(options) {
+          super(options);
+          super.suspend();
+          this.upAt = performance.now() + lateMs;
+        }
+        resume() {
+          const wait = Math.max(0, this.upAt - performance.now());
+          return new Promise(resolve => setTimeout(resolve, wait)).then(() => super.resume());
+        }
+      };
+    }, soundLateMs);
   }
   await page.goto(`${base}/${name}/`);
   await page.waitForFunction(() => window.molvaren && window.molvaren.state !== 'loading', null,
@@ -130,9 +214,9 @@ function comparePicture() {
     position: show._molvaren_position() };
 }
 
-// The processor time, in seconds, of Chromium's processes: all that this
+// The processor time, in seconds, of the browser's processes: all that this
 // test started, but for the static server.
-function chromiumSeconds() {
+function browserSeconds() {
   return processorSeconds(process.pid, [process.pid, server.pid]);
 }
 
@@ -180,14 +264,17 @@ function processorSeconds(pid, left) {
 // `made` is the same for the tick the player had made by then, which is what
 // a picture following the player directly would show.
 function syncOffsets(logs) {
+  // The first buffer logged: 0, or the first the context asked for when its
+  // sound joined late.
+  const base = logs.buffers.length > 0 ? logs.buffers[0][1] / bufferSamples : 0;
   const heardAt = (tick, stamp, fromStream) => {
     const sample = tick * tickSamples;
-    const n = Math.floor(sample / bufferSamples);
-    if (n >= logs.buffers.length) {
+    const n = Math.floor(sample / bufferSamples) - base;
+    if (n < 0 || n >= logs.buffers.length) {
       return null;
     }
     const [playback, first] = logs.buffers[n];
-    assert.equal(first, n * bufferSamples);
+    assert.equal(first, (n + base) * bufferSamples);
     let contextTime = playback + (sample - first) / sampleRate;
     if (fromStream) {
       const start = Math.min(...logs.buffers.slice(Math.max(0, n - 31), n + 1)
@@ -203,7 +290,7 @@ function syncOffsets(logs) {
       return;
     }
     const buffersMade = logs.buffers.filter(buffer => buffer[3] <= now).length;
-    const madeTick = Math.floor((buffersMade * bufferSamples - 1) / tickSamples);
+    const madeTick = Math.floor(((base + buffersMade) * bufferSamples - 1) / tickSamples);
     const found = [heardAt(tick, stamp, false), heardAt(tick, stamp, true), heardAt(madeTick, stamp, true)];
     if (found.every(at => at !== null)) {
       raw.push(found[0] - now);
@@ -241,10 +328,10 @@ test('the generated show plays in step with its sound, ends on Escape and plays 
     assert.equal(blur.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(blur.first)}`);
     assert.deepEqual([blur.gain, blur.offset], [1, 0]);
     assert.ok(blur.position < 200 && blur.lit > 0.05, `a lit picture before 200: ${JSON.stringify(blur)}`);
-    await page.screenshot({ path: path.join(out, 'web-scene-blur.png') });
+    await page.screenshot({ path: shot('web-scene-blur.png') });
 
     // The song position in real time, from the sound heard, for 3 seconds.
-    const cpuStart = chromiumSeconds();
+    const cpuStart = browserSeconds();
     const first = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
     await page.waitForTimeout(3000);
     const second = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
@@ -254,21 +341,21 @@ test('the generated show plays in step with its sound, ends on Escape and plays 
 
     // The contrast ramp from position 200.
     await waitForPosition(page, 210, 30000);
-    const cpuSeconds = chromiumSeconds() - cpuStart;
+    const cpuSeconds = browserSeconds() - cpuStart;
     const wallSeconds = (await page.evaluate(() => performance.now()) - first[0]) / 1000;
-    console.log(`Chromium's processor use while the show ran: ${(100 * cpuSeconds / wallSeconds).toFixed(1)} % ` +
+    console.log(`${browserName}'s processor use while the show ran: ${(100 * cpuSeconds / wallSeconds).toFixed(1)} % ` +
       `of one core (${cpuSeconds.toFixed(2)} s over ${wallSeconds.toFixed(1)} s, all of its processes)`);
     const contrast = await page.evaluate(comparePicture);
     assert.equal(contrast.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(contrast.first)}`);
     assert.deepEqual([contrast.gain, contrast.offset], [16, 1920]);
-    await page.screenshot({ path: path.join(out, 'web-scene-contrast.png') });
+    await page.screenshot({ path: shot('web-scene-contrast.png') });
 
     // The sound runs, and the pictures follow what is heard.
     const logs = await page.evaluate(() => ({
       buffers: window.molvaren.buffers, updates: window.molvaren.updates, stamps: window.molvaren.stamps }));
     const loud = logs.buffers.filter(buffer => buffer[2] > 1000).length;
     assert.ok(loud > logs.buffers.length / 2, `${loud} of ${logs.buffers.length} buffers carry sound`);
-    fs.writeFileSync(path.join(out, 'web-sync-logs.json'), JSON.stringify(logs));
+    fs.writeFileSync(shot('web-sync-logs.json'), JSON.stringify(logs));
     const offsets = syncOffsets(logs);
     const line = (name, values) => {
       const f = summary(values);
@@ -315,8 +402,22 @@ test('a click starts the show; the final picture is exact; other keys and fullsc
   for (const key of ['a', 'Enter', 'Space', 'F4']) {
     await page.keyboard.press(key);
   }
+  // The fullscreen button is out of the picture while the show plays, and
+  // comes back when the mouse moves.
+  const buttonShown = () => page.evaluate(() => {
+    const style = getComputedStyle(document.getElementById('fullscreen'));
+    return style.pointerEvents !== 'none' && style.opacity !== '0';
+  });
+  await page.waitForTimeout(600);  // its fade
+  assert.equal(await buttonShown(), false, 'the fullscreen button shows while the show plays');
+  await page.mouse.move(600, 400);
+  await page.mouse.move(620, 420);
+  await page.waitForFunction(() => !document.getElementById('fullscreen').classList.contains('idle'), null,
+    { timeout: 5000 });
+  assert.equal(await buttonShown(), true, 'a mouse move does not bring the fullscreen button back');
   await page.keyboard.press('f');
   await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  await page.mouse.move(600, 400);
   await page.click('#fullscreen');
   await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
   await page.waitForTimeout(300);
@@ -327,6 +428,37 @@ test('a click starts the show; the final picture is exact; other keys and fullsc
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('an audio context that comes up late: the show plays on the timer, then the sound joins in step',
+  { timeout: 60000 }, async () => {
+    const lateMs = 2500;
+    const { context, page, errors } = await openPage('final', { soundLateMs: lateMs });
+    await page.keyboard.press('Space');
+    await waitForPosition(page, 0, 10000);
+    assert.equal(await page.evaluate(() => window.molvaren.sound), false, 'no sound before the context runs');
+    await page.waitForFunction(() => window.molvaren.sound === true, null, { timeout: 10000 });
+    const joined = await page.evaluate(() => ({ ms: window.molvaren.soundJoinedMs, at: window.molvaren.soundJoinedAt }));
+    console.log(`the sound joined ${ms(joined.ms)} after the start, from sample ${joined.at[0]}, tick ${joined.at[1]} ` +
+      'shown');
+    assert.ok(joined.ms >= lateMs - 100 && joined.ms < lateMs + 2000, `joined after ${joined.ms} ms`);
+    // It goes on from where the timer had got to: the tick shown, give or
+    // take the buffer the timer had made ahead of it.
+    const joinTick = joined.at[0] / tickSamples;
+    assert.ok(joinTick >= joined.at[1] && joinTick <= joined.at[1] + 2 * bufferSamples / tickSamples,
+      `the sound joins at tick ${joinTick}, the picture showed ${joined.at[1]}`);
+    await page.waitForTimeout(3000);
+    const logs = await page.evaluate(() => ({
+      buffers: window.molvaren.buffers, updates: window.molvaren.updates, stamps: window.molvaren.stamps }));
+    assert.equal(logs.buffers[0][1], joined.at[0], 'the first buffer the context asked for');
+    assert.ok(logs.buffers.some(buffer => buffer[2] > 0), 'the joined sound is silent');
+    const offsets = syncOffsets(logs);
+    assert.ok(offsets.stream.length > 50, `${offsets.stream.length} pictures measured after the join`);
+    const within = offsets.stream.filter(offset => Math.abs(offset) <= bufferMs).length;
+    assert.ok(within >= 0.95 * offsets.stream.length,
+      `only ${within} of ${offsets.stream.length} pictures within one buffer of the sound after the join`);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 
 test('without audio the show plays silently on the timer clock', { timeout: 60000 }, async () => {
   const { context, page, errors } = await openPage('final', { silent: true });
@@ -358,11 +490,18 @@ test('the show ends by itself after its last scene and offers to play again', { 
   assert.ok(ended - started > 2960, `ended after ${ended - started} ms, before the song reached its end`);
   assert.ok(await page.evaluate(() => window.molvaren.show._molvaren_position()) >= 2548);
   assert.match(await message(page), /The show has ended/);
+  // The closing picture stays under the offer to watch again.
+  const picture = await page.evaluate(comparePicture);
+  assert.ok(picture.finalPicture, 'the screen shown last holds the final picture');
+  assert.equal(picture.mismatches, 0, `the canvas under "watch again": ${JSON.stringify(picture.first)}`);
+  assert.ok(picture.lit > 0.5, `the canvas under "watch again" is ${100 * (1 - picture.lit)} % black`);
   assert.deepEqual(errors, []);
   await context.close();
 });
 
-test('the page stays responsive while it loads, with a bar that only moves forward', { timeout: 60000 },
+// The slow line is Chromium's network emulation.
+test('the page stays responsive while it loads, with a bar that only moves forward',
+  { timeout: 60000, skip: browserKind !== 'chromium' && 'the slow line needs Chromium\'s network emulation' },
   async () => {
     const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
     const page = await context.newPage();
