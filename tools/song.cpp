@@ -1,9 +1,9 @@
 #include "song.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "audio/output.hpp"
+#include "crand/crand.hpp"
 #include "progress.hpp"
 #include "show/timeline.hpp"
 
@@ -65,9 +65,10 @@ void start_at(std::uint32_t start) {
 }
 
 void load_song(std::uint8_t* image, std::uint32_t start) {
-    // The show never seeds the C library's generator, whose draws make the
-    // player's random waveform: seed 1 is that state.
-    std::srand(1);
+    // The player's random waveform takes the first draws of the program's
+    // random sequence, as in a freshly started show: every load starts it
+    // afresh.
+    crand::state = {};
     audio::load_for_mixing(image);
     start_at(start);
 }
