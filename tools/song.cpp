@@ -12,13 +12,57 @@ namespace tool {
 SongWatch start_watch(std::uint32_t start, int repeats) {
     SongWatch watch;
     watch.repeats_left = repeats;
-    std::fill_n(watch.played.begin(), std::min<std::size_t>(start, watch.played.size()), true);
+    std::fill_n(watch.played.begin(), std::min<std::size_t>(start, watch.played.size()), ~std::uint64_t{0});
     return watch;
 }
+
+namespace {
+
+// Rows `first` to `last` of `order` (any order of the two) count as not played.
+void forget_rows(SongWatch& watch, std::uint32_t order, std::uint32_t first, std::uint32_t last) {
+    const std::uint32_t low = std::min(first, last);
+    const std::uint32_t high = std::max(first, last);
+    for (std::uint32_t row = low; row <= high && row <= player::last_row; ++row) {
+        watch.played[order % watch.played.size()] &= ~(std::uint64_t{1} << row);
+    }
+}
+
+// The tick has begun a row: true when that ends the song.
+bool row_begun(SongWatch& watch, std::int64_t tick) {
+    const std::uint32_t order = player::state.started_order % watch.played.size();
+    const std::uint32_t row = player::state.started_row % player::rows_per_pattern;
+    // A pattern loop jumped back on the previous row: the rows it plays
+    // again are the loop's repeats.
+    if (watch.loop_pending && order == watch.previous_order) {
+        forget_rows(watch, order, row, watch.previous_row);
+    }
+    // A loop jump is made on the tick that begins its row, as this one.
+    watch.loop_pending = player::state.loop_jumps != watch.loop_jumps;
+    watch.loop_jumps = player::state.loop_jumps;
+    watch.previous_order = order;
+    watch.previous_row = row;
+    const std::uint64_t bit = std::uint64_t{1} << row;
+    if ((watch.played[order] & bit) != 0) {
+        if (watch.repeats_left == 0) {
+            watch.end_tick = tick;  // this tick begins the return: not part of the song
+            watch.ending = SongEnding::comes_back;
+            watch.return_position = static_cast<std::int32_t>(order * 100 + row);
+            return true;
+        }
+        --watch.repeats_left;
+        watch.played = {};
+        watch.pass_start = tick;
+    }
+    watch.played[order] |= bit;
+    return false;
+}
+
+}  // namespace
 
 void observe_tick(SongWatch& watch) {
     const std::int64_t tick = watch.ticks++;
     const std::int32_t position = player::pt_position();
+    watch.furthest_position = std::max(watch.furthest_position, position);
     if (watch.show_end_tick < 0 && position >= show::end_position) {
         watch.show_end_tick = tick;
     }
@@ -30,24 +74,13 @@ void observe_tick(SongWatch& watch) {
     if (watch.end_tick >= 0) {
         return;  // following the song on, past its end
     }
-    if (player::state.entries_started != watch.entries_started) {
-        watch.entries_started = player::state.entries_started;
-        const std::uint32_t order = player::state.started_order % watch.played.size();
-        if (watch.played[order] && watch.repeats_left == 0) {
-            watch.end_tick = tick;  // this tick begins the return: not part of the song
-            watch.ending = SongEnding::comes_back;
-            watch.return_order = order;
+    if (player::state.rows_started != watch.rows_started) {
+        watch.rows_started = player::state.rows_started;
+        if (row_begun(watch, tick)) {
             return;
         }
-        if (watch.played[order]) {
-            --watch.repeats_left;
-            watch.played = {};
-            watch.pass_start = tick;
-        }
-        watch.played[order] = true;
     }
     watch.last_position = position;
-    watch.furthest_position = std::max(watch.furthest_position, position);
     if (stalled) {
         watch.end_tick = tick + 1;
         watch.ending = SongEnding::stalls;
@@ -101,7 +134,7 @@ std::string ending_text(const SongWatch& watch) {
     const std::string at = clock_text(tick_seconds(watch.end_tick), 2);
     switch (watch.ending) {
     case SongEnding::comes_back:
-        return "comes back to order entry " + std::to_string(watch.return_order) + " at " + at;
+        return "comes back to " + position_text(watch.return_position) + ", at " + at;
     case SongEnding::stalls:
         return "stalls at position " + std::to_string(watch.stall_position) + " (" +
                position_text(watch.stall_position) + ": F00 sets the speed to 0) at " + at;

@@ -30,7 +30,7 @@ TEST(Info, TellsTheSongsLengthAndWhetherItEndsTheShow) {
         {"edge/flt4_zob-the-zob.mod",
          0,
          {"title     \"zob-the-zob\"", "format    \"FLT4\", 4 channels",
-          "length    2:19.20 (6,960 ticks): the song comes back to order entry 0 at 2:19.20",
+          "length    2:19.20 (6,960 ticks): the song comes back to order 0, row 0, at 2:19.20",
           "show      reaches the show's end, position 2548 (order 25, row 48), at "},
          ""},
         // One pattern at speed 6: 64 rows x 6 ticks x 20 ms = 7.68 s, then the
@@ -38,7 +38,7 @@ TEST(Info, TellsTheSongsLengthAndWhetherItEndsTheShow) {
         {"fx/PTInstrSwap.mod",
          0,
          {"format    \"M.K.\", 4 channels", "orders    1 entry (after the last the player goes on at entry 0), 1 pattern",
-          "length    0:07.68 (384 ticks): the song comes back to order entry 0 at 0:07.68",
+          "length    0:07.68 (384 ticks): the song comes back to order 0, row 0, at 0:07.68",
           "show      never reaches the show's end, position 2548 (order 25, row 48): played on as the show plays it "
           "for 30:00, the song gets no further than position 63"},
          "molvaren-tool info: warning: the song never reaches position 2548 (order 25, row 48), where the show "
@@ -94,12 +94,62 @@ TEST(Info, TimesASongThatEndsTheShow) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("samples   0 of 31 hold sound\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("length    3:19.68 (9,984 ticks): the song comes back to order entry 0 at 3:19.68\n"),
+    EXPECT_NE(r.out.find("length    3:19.68 (9,984 ticks): the song comes back to order 0, row 0, at 3:19.68\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("show      reaches the show's end, position 2548 (order 25, row 48), at 3:17.76\n"),
               std::string::npos)
         << r.out;
+    fs::remove_all(dir);
+}
+
+// The song-end rule on rows played, worked by hand: speed 6, so a row lasts
+// 6 ticks of 20 ms, 0.12 s.
+TEST(Info, ASongEndsAtTheFirstRowItPlaysAgain) {
+    struct RuleCase {
+        const char* name;
+        test::ModuleBuilder module;
+        const char* length;  // the whole "length" line
+    };
+    const auto one_entry = [] { return test::ModuleBuilder().set_orders({0}); };
+    const auto two_entries = [] { return test::ModuleBuilder().set_orders({0, 1}); };
+    RuleCase cases[] = {
+        // Rows 0, 1, then B00 with D63: order 0 row 63, not yet played; then
+        // the wrap to row 0. 3 rows.
+        {"jump and break on one row", one_entry().set_cell(0, 1, 0, 0, 0, 0xB, 0x00).set_cell(0, 1, 1, 0, 0, 0xD, 0x63),
+         "length    0:00.36 (18 ticks): the song comes back to order 0, row 0, at 0:00.36"},
+        // Rows 0-3 three times (E60, E62), then 4-63: 72 rows.
+        {"pattern loop", one_entry().set_cell(0, 0, 0, 0, 0, 0xE, 0x60).set_cell(0, 3, 0, 0, 0, 0xE, 0x62),
+         "length    0:08.64 (432 ticks): the song comes back to order 0, row 0, at 0:08.64"},
+        // Order 0 rows 0-5 (B01 on row 5), order 1 rows 0-3 (B00 with D10 on
+        // row 3), order 0 rows 10-63, which it had not played: 64 rows, then
+        // order 1 row 0 again.
+        {"back into an entry, on rows not played",
+         two_entries().set_cell(0, 5, 0, 0, 0, 0xB, 0x01).set_cell(1, 3, 0, 0, 0, 0xB, 0x00).set_cell(1, 3, 1, 0, 0, 0xD,
+                                                                                                          0x10),
+         "length    0:07.68 (384 ticks): the song comes back to order 1, row 0, at 0:07.68"},
+        // The same, but the break goes to row 2, which order 0 has played:
+        // 6 + 4 rows.
+        {"back onto a row played",
+         two_entries().set_cell(0, 5, 0, 0, 0, 0xB, 0x01).set_cell(1, 3, 0, 0, 0, 0xB, 0x00).set_cell(1, 3, 1, 0, 0, 0xD,
+                                                                                                          0x02),
+         "length    0:01.20 (60 ticks): the song comes back to order 0, row 2, at 0:01.20"},
+        // EE1 holds row 0 for a second row's time: 65 rows' time, no row played twice.
+        {"pattern delay", one_entry().set_cell(0, 0, 0, 0, 0, 0xE, 0xE1),
+         "length    0:07.80 (390 ticks): the song comes back to order 0, row 0, at 0:07.80"},
+        // The same pattern in two entries: both are played, 128 rows.
+        {"one pattern, two entries", test::ModuleBuilder().set_orders({0, 0}),
+         "length    0:15.36 (768 ticks): the song comes back to order 0, row 0, at 0:15.36"},
+    };
+    const fs::path dir = fresh_dir("info_rule");
+    for (RuleCase& c : cases) {
+        std::vector<std::uint8_t> image = c.module.build();
+        image.pop_back();
+        write_bytes(dir / "song.mod", image);
+        const Outcome r = run(tool + " info song.mod", dir);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        EXPECT_NE(r.out.find(std::string(c.length) + "\n"), std::string::npos) << c.name << ":\n" << r.out;
+    }
     fs::remove_all(dir);
 }
 

@@ -46,7 +46,7 @@ TEST(Preview, SaysHowFarASongThatNeverEndsTheShowGets) {
     ASSERT_EQ(r.status, 0) << r.err;
     // Row 1 of order 0 jumps to order 24, whose 64 rows come back to it:
     // 66 rows of 6 ticks, 7.92 s; the furthest position is 2463.
-    EXPECT_NE(r.out.find("music: 0:07.92, the whole song: it comes back to order entry 24 at 0:07.92 and never "
+    EXPECT_NE(r.out.find("music: 0:07.92, the whole song: it comes back to order 24, row 0, at 0:07.92 and never "
                          "reaches position 2548 (it gets as far as 2463)"),
               std::string::npos)
         << r.out;
