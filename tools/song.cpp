@@ -18,6 +18,8 @@ SongWatch start_watch(std::uint32_t start, int repeats) {
 
 namespace {
 
+constexpr double tracker_tick_seconds = 2.5;  // a tracker's tick at tempo 1
+
 // Rows `first` to `last` of `order` (any order of the two) count as not played.
 void forget_rows(SongWatch& watch, std::uint32_t order, std::uint32_t first, std::uint32_t last) {
     const std::uint32_t low = std::min(first, last);
@@ -54,6 +56,7 @@ bool row_begun(SongWatch& watch, std::int64_t tick) {
         watch.pass_start = tick;
     }
     watch.played[order] |= bit;
+    note_row_differences(watch.differences, order, row);
     return false;
 }
 
@@ -81,6 +84,8 @@ void observe_tick(SongWatch& watch) {
         }
     }
     watch.last_position = position;
+    // A tempo set on a row holds from that row's first tick.
+    watch.tempo_seconds += tracker_tick_seconds / player::state.tempo;
     if (stalled) {
         watch.end_tick = tick + 1;
         watch.ending = SongEnding::stalls;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "differences.hpp"
 #include "player/player.hpp"
 
 namespace tool {
@@ -64,6 +65,12 @@ struct SongWatch {
     std::int64_t show_end_tick = -1;  // the first tick at or past show::end_position
 
     std::uint32_t song_entries = 0;   // the song length, as the player reads it (walk_song)
+
+    // What the show's player does otherwise than a tracker on the rows of
+    // the song, and the song's length at the tempos it sets (a tick lasts
+    // 2.5 s / tempo in a tracker, 20 ms here).
+    Differences differences;
+    double tempo_seconds = 0.0;
 };
 
 // Starts a watch for a song begun at order entry `start` with `repeats` more

@@ -31,8 +31,19 @@ TEST(Info, TellsTheSongsLengthAndWhetherItEndsTheShow) {
          0,
          {"title     \"zob-the-zob\"", "format    \"FLT4\", 4 channels",
           "length    2:19.20 (6,960 ticks): the song comes back to order 0, row 0, at 2:19.20",
-          "show      reaches the show's end, position 2548 (order 25, row 48), at "},
+          "show      reaches the show's end, position 2548 (order 25, row 48), at ",
+          "differs   nothing: the show's player plays this song as a tracker does, but for its nearest-sample mono "
+          "mix"},
          ""},
+        // Tempos from F2D to F7D; openmpt123 --info gives 01:25.470 for the
+        // song, which at the show's fixed tick lasts 1:22.56.
+        {"fx/ode2ptk.mod",
+         0,
+         {"length    1:22.56 (4,128 ticks): the song comes back to order 0, row 0, at 1:22.56",
+          "differs   tempo: F6D first at order 3, row 2, channel 1 (9 cells played), tempos 45, 61, 77, 93, 109, 125: "
+          "the player keeps its 20 ms tick (tempo 125) whatever the tempo; at the tempos it sets the song would last "
+          "1:25.47\n"},
+         "the song never reaches position 2548"},
         // One pattern at speed 6: 64 rows x 6 ticks x 20 ms = 7.68 s, then the
         // only entry again; the show would wait for position 2548 for ever.
         {"fx/PTInstrSwap.mod",
@@ -47,7 +58,14 @@ TEST(Info, TellsTheSongsLengthAndWhetherItEndsTheShow) {
         {"edge/mk_sad-song.mod",
          0,
          {"samples   14 of 31 hold sound", "   3  \"s.l.l of kefrens\"        22,514 bytes",
-          "the song stalls at position 2004 (order 20, row 4: F00 sets the speed to 0) at "},
+          "the song stalls at position 2004 (order 20, row 4: F00 sets the speed to 0) at ",
+          // What the corpus's notes list, as the song plays it: F00, E0x,
+          // EFx, 8xx and Cxx above 64.
+          "\n          F00: F00 first at order 20, row 4, channel 3: the player holds that row for good",
+          "\n          E0x (filter): E0E first at order 20, row 2, channel 1: ignored",
+          "\n          EFx (invert loop): EFD first at order 20, row 3, channel 3: ignored",
+          "\n          8xx, E8x (panning): 850 first at order 0, row 3, channel 2 (244 cells played): no effect",
+          "\n          Cxx above C40 (volume 64): C90 first at order 11, row 32, channel 2 (3 cells played)"},
          "the song stalls at position 2004 (order 20, row 4)"},
         // A 1,084-byte header whose order list asks for 92 patterns.
         {"edge/6chn_header_only_no_null_terminator.mod",
@@ -149,6 +167,40 @@ TEST(Info, ASongEndsAtTheFirstRowItPlaysAgain) {
         const Outcome r = run(tool + " info song.mod", dir);
         EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
         EXPECT_NE(r.out.find(std::string(c.length) + "\n"), std::string::npos) << c.name << ":\n" << r.out;
+    }
+    fs::remove_all(dir);
+}
+
+// What the player does otherwise, worked from a module built here: a tempo
+// of 250 on row 2 halves the ticks from there (10 ms each), so 2 rows at
+// 0.12 s and 72 rows' time at 0.06 s give 4.56 s; a volume above 64, a pattern
+// delay on a row that breaks, and a sample whose loop reaches past its end.
+TEST(Info, ListsWhatThePlayerDoesOtherwiseAndWhere) {
+    const fs::path dir = fresh_dir("info_differs");
+    test::ModuleBuilder builder;
+    builder.set_orders({0, 1});
+    builder.set_sample(2, {.length = 100, .loop_start = 60, .loop_length = 80});
+    builder.set_cell(0, 2, 3, 0, 0, 0xF, 0xFA).set_cell(0, 5, 1, 0, 0, 0xC, 0x50);
+    builder.set_cell(1, 7, 0, 0, 0, 0xE, 0xE2).set_cell(1, 7, 2, 0, 0, 0xD, 0x00);
+    std::vector<std::uint8_t> image = builder.build();
+    image.pop_back();
+    write_bytes(dir / "song.mod", image);
+    const Outcome r = run(tool + " info song.mod", dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Order 1 breaks on row 7, held 3 rows' time: 64 + 10 rows.
+    EXPECT_NE(r.out.find("length    0:08.88 (444 ticks): the song comes back to order 0, row 0, at 0:08.88\n"),
+              std::string::npos)
+        << r.out;
+    const char* lines[] = {
+        "differs   tempo: FFA first at order 0, row 2, channel 4, tempos 250: the player keeps its 20 ms tick (tempo "
+        "125) whatever the tempo; at the tempos it sets the song would last 0:04.56\n",
+        "          Cxx above C40 (volume 64): C50 first at order 0, row 5, channel 2: the player plays the volume as it "
+        "is",
+        "          EEx with Bxx or Dxx on one row: first at order 1, row 7: the player plays the row it goes to",
+        "          sample 2: its loop 60-140 reaches past its end at byte 100: the player cuts the loop there\n",
+    };
+    for (const char* line : lines) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << "no \"" << line << "\" in\n" << r.out;
     }
     fs::remove_all(dir);
 }
