@@ -69,6 +69,10 @@ void note_row_differences(Differences& differences, std::uint32_t order, std::ui
     const player::PatternCell* cells = player::state.row_cells;
     bool delay = false;
     bool jump = false;
+    bool broken = false;        // a Dxx so far on the row
+    bool jump_after_break = false;
+    int delay_length = -1;      // the first EEx's
+    bool delays_differ = false;
     for (std::uint32_t c = 0; c < player::state.channel_count; ++c) {
         const player::PatternCell& cell = cells[c];
         const int x = cell.param >> 4;
@@ -86,11 +90,23 @@ void note_row_differences(Differences& differences, std::uint32_t order, std::ui
         } else if (cell.effect == effect_volume && cell.param > full_volume) {
             note(differences, RowDifference::loud_volume, order, row, c, cell);
         }
-        delay = delay || (cell.effect == effect_extended && x == extended_delay && (cell.param & 0x0F) != 0);
+        if (cell.effect == effect_extended && x == extended_delay) {
+            delay = delay || (cell.param & 0x0F) != 0;
+            delays_differ = delays_differ || (delay_length >= 0 && delay_length != (cell.param & 0x0F));
+            delay_length = delay_length < 0 ? cell.param & 0x0F : delay_length;
+        }
+        jump_after_break = jump_after_break || (broken && cell.effect == effect_jump);
+        broken = broken || cell.effect == effect_break;
         jump = jump || cell.effect == effect_jump || cell.effect == effect_break;
     }
     if (delay && jump) {
         note(differences, RowDifference::delay_with_jump, order, row, 0, cells[0]);
+    }
+    if (jump_after_break) {
+        note(differences, RowDifference::break_then_jump, order, row, 0, cells[0]);
+    }
+    if (delays_differ) {
+        note(differences, RowDifference::several_delays, order, row, 0, cells[0]);
     }
 }
 
@@ -133,6 +149,14 @@ std::vector<std::string> difference_lines(const Differences& differences, const 
         lines.push_back("EEx with Bxx or Dxx on one row: first at " + where_text(delay) +
                         ": the player plays the row it goes to; a tracker lets the delay run out there and skips "
                         "that row's notes");
+    }
+    if (const DifferenceSeen& jump = seen(RowDifference::break_then_jump); jump.cells > 0) {
+        lines.push_back("Bxx right of Dxx on one row: first at " + where_text(jump) +
+                        ": the player keeps the break's row; a tracker's Bxx sets the row back to 0");
+    }
+    if (const DifferenceSeen& delays = seen(RowDifference::several_delays); delays.cells > 0) {
+        lines.push_back("EEx of different lengths on one row: first at " + where_text(delays) +
+                        ": the player holds the row for the longest; a tracker holds it for one of them alone");
     }
     for (int k = 0; k < sample_slots; ++k) {
         const std::size_t at = sample_header_offset + static_cast<std::size_t>(k) * sample_header_bytes;

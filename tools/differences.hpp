@@ -19,6 +19,8 @@ enum class RowDifference {
     panning,          // 8xx, E8x: the mix is mono
     loud_volume,      // Cxx above 64: louder than full volume
     delay_with_jump,  // EEx with Bxx or Dxx on one row
+    break_then_jump,  // Bxx right of Dxx on one row
+    several_delays,   // EEx of different lengths on one row
     count,
 };
 

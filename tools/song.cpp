@@ -20,13 +20,20 @@ namespace {
 
 constexpr double tracker_tick_seconds = 2.5;  // a tracker's tick at tempo 1
 
-// Rows `first` to `last` of `order` (any order of the two) count as not played.
-void forget_rows(SongWatch& watch, std::uint32_t order, std::uint32_t first, std::uint32_t last) {
-    const std::uint32_t low = std::min(first, last);
-    const std::uint32_t high = std::max(first, last);
-    for (std::uint32_t row = low; row <= high && row <= player::last_row; ++row) {
-        watch.played[order % watch.played.size()] &= ~(std::uint64_t{1} << row);
+// A pattern loop has jumped back to `order`, `row`: the rows played since
+// that row was last begun are the loop's body, and its repeats do not count
+// as played again.
+void forget_loop_body(SongWatch& watch, std::uint32_t order, std::uint32_t row) {
+    const auto target = static_cast<std::uint16_t>(order * player::rows_per_pattern + row);
+    const auto from = std::find(watch.visits.rbegin(), watch.visits.rend(), target);
+    if (from == watch.visits.rend()) {
+        return;  // a loop onto a row not yet played
     }
+    const auto first = from.base() - 1;
+    for (auto visit = first; visit != watch.visits.end(); ++visit) {
+        watch.played[*visit / player::rows_per_pattern] &= ~(std::uint64_t{1} << (*visit % player::rows_per_pattern));
+    }
+    watch.visits.erase(first, watch.visits.end());
 }
 
 // The tick has begun a row: true when that ends the song.
@@ -35,14 +42,12 @@ bool row_begun(SongWatch& watch, std::int64_t tick) {
     const std::uint32_t row = player::state.started_row % player::rows_per_pattern;
     // A pattern loop jumped back on the previous row: the rows it plays
     // again are the loop's repeats.
-    if (watch.loop_pending && order == watch.previous_order) {
-        forget_rows(watch, order, row, watch.previous_row);
+    if (watch.loop_pending) {
+        forget_loop_body(watch, order, row);
     }
     // A loop jump is made on the tick that begins its row, as this one.
     watch.loop_pending = player::state.loop_jumps != watch.loop_jumps;
     watch.loop_jumps = player::state.loop_jumps;
-    watch.previous_order = order;
-    watch.previous_row = row;
     const std::uint64_t bit = std::uint64_t{1} << row;
     if ((watch.played[order] & bit) != 0) {
         if (watch.repeats_left == 0) {
@@ -53,9 +58,11 @@ bool row_begun(SongWatch& watch, std::int64_t tick) {
         }
         --watch.repeats_left;
         watch.played = {};
+        watch.visits.clear();
         watch.pass_start = tick;
     }
     watch.played[order] |= bit;
+    watch.visits.push_back(static_cast<std::uint16_t>(order * player::rows_per_pattern + row));
     note_row_differences(watch.differences, order, row);
     return false;
 }

@@ -7,7 +7,9 @@
 //   - where it comes back: at the first tick that begins a row it has
 //     already played in this pass (the tick is not part of the song). The
 //     rows a pattern loop (E6x) plays again are its repeats, not a return:
-//     when a loop jumps back, the rows of its body count as not played. A
+//     when a loop jumps back to a row, every row played since that row
+//     (breaks and jumps out of the loop's pattern included) counts as not
+//     played. A
 //     jump and a break on one row (B00 with D63: order 0, row 63) go on to
 //     a row not yet played, so the song goes on. The rows of the entries
 //     before the one it was started at count as played, so a song started
@@ -49,7 +51,7 @@ struct SongWatch {
     std::uint32_t rows_started = 0;  // the player's count at the previous tick
     std::uint32_t loop_jumps = 0;    // the player's count after the previous row begun
     bool loop_pending = false;       // the previous row begun made a pattern loop jump
-    std::uint32_t previous_order = 0, previous_row = 0;  // the previous row begun
+    std::vector<std::uint16_t> visits;  // the rows begun in this pass, in turn (order x 64 + row)
     std::int64_t pass_start = 0;        // tick at which the current pass began
 
     std::int64_t ticks = 0;     // ticks observed

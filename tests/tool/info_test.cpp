@@ -139,6 +139,19 @@ TEST(Info, ASongEndsAtTheFirstRowItPlaysAgain) {
         // Rows 0-3 three times (E60, E62), then 4-63: 72 rows.
         {"pattern loop", one_entry().set_cell(0, 0, 0, 0, 0, 0xE, 0x60).set_cell(0, 3, 0, 0, 0, 0xE, 0x62),
          "length    0:08.64 (432 ticks): the song comes back to order 0, row 0, at 0:08.64"},
+        // A loop whose body leaves its pattern and comes back: order 0 rows
+        // 0-3 (E60 on row 0, D00 on row 3), order 1 row 0 (B00 with D04),
+        // order 0 rows 4-5 (E61); the loop's repeat plays the same 7 rows
+        // again, then rows 6-34 (B00 on 34): 43 rows, then order 0 row 0.
+        {"pattern loop through another entry",
+         two_entries()
+             .set_cell(0, 0, 0, 0, 0, 0xE, 0x60)
+             .set_cell(0, 3, 1, 0, 0, 0xD, 0x00)
+             .set_cell(1, 0, 0, 0, 0, 0xB, 0x00)
+             .set_cell(1, 0, 1, 0, 0, 0xD, 0x04)
+             .set_cell(0, 5, 0, 0, 0, 0xE, 0x61)
+             .set_cell(0, 34, 0, 0, 0, 0xB, 0x00),
+         "length    0:05.16 (258 ticks): the song comes back to order 0, row 0, at 0:05.16"},
         // Order 0 rows 0-5 (B01 on row 5), order 1 rows 0-3 (B00 with D10 on
         // row 3), order 0 rows 10-63, which it had not played: 64 rows, then
         // order 1 row 0 again.
