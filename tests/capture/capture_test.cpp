@@ -564,6 +564,53 @@ void clock_and_sound_cover_the_whole_show() {
     EXPECT_LT(sound.size(), last_tick_start + buffer_samples);
 }
 
+// Started at order 16 the capture runs the show ahead and records from the
+// first update in order 16 on: every update (its index, position, time,
+// screen, palette and picture) and every sample are those of the whole
+// capture from that update on. A start the show never reaches is a usage
+// error that makes nothing.
+void starting_anywhere_gives_the_same_show() {
+    const fs::path& work = generated.work;
+    const Outcome started = run(tool + " capture " + quoted(work / "data") + " " + quoted(work / "from16") +
+                                    " --start 16 --frames",
+                                work);
+    ASSERT_EQ(started.status, 0) << started.err;
+    const std::vector<Update> from16 = read_updates(work / "from16/updates.tsv");
+    const std::vector<Update>& whole = generated.updates;
+    std::size_t first = 0;
+    while (first < whole.size() && whole[first].position < 1600) {
+        ++first;
+    }
+    ASSERT_EQ(from16.size(), whole.size() - first);
+    for (std::size_t i = 0; i < from16.size(); ++i) {
+        const Update& a = from16[i];
+        const Update& b = whole[first + i];
+        EXPECT_TRUE(a.index == b.index && a.position == b.position && a.frame_time == b.frame_time &&
+                    a.anim_advance == b.anim_advance && a.shown == b.shown && a.gain == b.gain &&
+                    a.offset == b.offset && a.hash == b.hash)
+            << "update " << b.index;
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%05ld.pgm", a.index);
+        const std::vector<std::uint8_t> pgm = read_bytes(work / "from16" / name);
+        ASSERT_GT(pgm.size(), picture_bytes) << name;
+        EXPECT_EQ(fnv1a(pgm.data() + pgm.size() - picture_bytes, picture_bytes), b.hash) << name;
+    }
+    // The sound from the first update's tick on (the clock starts at tick 0).
+    const std::vector<std::int16_t> all = read_wav(work / "out/audio.wav");
+    const std::vector<std::int16_t> part = read_wav(work / "from16/audio.wav");
+    const std::size_t from = static_cast<std::size_t>(whole[first].frame_time) * 882;
+    ASSERT_EQ(part.size(), all.size() - from);
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + static_cast<long>(from)));
+
+    const Outcome past = run(tool + " capture " + quoted(work / "data") + " " + quoted(work / "from26") +
+                                 " --start 26",
+                             work);
+    EXPECT_EQ(past.status, 2);
+    EXPECT_NE(past.err.find("--start 26: the show never gets there"), std::string::npos) << past.err;
+    EXPECT_NE(past.err.find("no further than position 2548 (order 25, row 48)"), std::string::npos) << past.err;
+    EXPECT_FALSE(fs::exists(work / "from26"));
+}
+
 TEST(GeneratedShow, FollowsTheScoreFromStartToEnd) {
     generated.work = fresh_dir("generated");
     const fs::path& work = generated.work;
@@ -580,6 +627,7 @@ TEST(GeneratedShow, FollowsTheScoreFromStartToEnd) {
         {"final_picture_is_shown_from_2400", final_picture_is_shown_from_2400},
         {"no_picture_is_black_but_the_gear_scenes_first", no_picture_is_black_but_the_gear_scenes_first},
         {"clock_and_sound_cover_the_whole_show", clock_and_sound_cover_the_whole_show},
+        {"starting_anywhere_gives_the_same_show", starting_anywhere_gives_the_same_show},
     };
     for (const auto& [name, check] : checks) {
         SCOPED_TRACE(name);

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "capture/headless_run.hpp"
 #include "capture/recorder.hpp"
@@ -22,6 +24,7 @@
 #include "commands.hpp"
 #include "interrupt.hpp"
 #include "progress.hpp"
+#include "show/run_ahead.hpp"
 #include "show/timeline.hpp"
 #include "wav.hpp"
 
@@ -115,8 +118,19 @@ int capture_main(int argc, char** argv) {
         ->type_name("N")
         ->check(whole_number_between(1, largest_video_scale))
         ->needs(video_option);
+    std::string start_text;
+    app.add_option("--start", start_text,
+                   "start at order entry ORDER (row ROW): the show is run ahead without writing anything to the first "
+                   "update that reaches it, and recorded from there, each update with its index, position and time "
+                   "in the whole show; audio.wav begins at that update's time")
+        ->type_name("ORDER[:ROW]")
+        ->excludes(video_option);
     if (int status = 0; !parse_arguments(app, argc, argv, status)) {
         return status;
+    }
+    show::StartPoint start;
+    if (std::string problem; !start_text.empty() && !show::parse_start_point(start_text, start, problem)) {
+        return usage_error(app, "--start " + problem);
     }
 
     Video video;
@@ -128,6 +142,22 @@ int capture_main(int argc, char** argv) {
     if (!std::filesystem::is_directory(data_dir, error)) {
         std::fprintf(stderr, "%s: %s is not a directory with the show's data files\n", command_name, data_dir.c_str());
         return 1;
+    }
+    // Run ahead to the start before anything is written, so that a start the
+    // song never reaches leaves nothing behind.
+    HeadlessRun run;
+    std::vector<std::int16_t> pending_sound;
+    const bool ahead = !start_text.empty();
+    if (ahead) {
+        bool reached = false;
+        std::int32_t furthest = -1;
+        if (!start_headless_at(run, data_dir, command_name, start, reached, pending_sound, furthest)) {
+            return 1;
+        }
+        if (!reached) {
+            return usage_error(app, "--start " + start_text + ": the show never gets there; it ends (or plays 30 "
+                                    "minutes) first, having gone no further than " + show::reach_text(furthest));
+        }
     }
     Made made{out_dir, !std::filesystem::exists(out_dir, error), out_dir + "/frames", false, out_dir + "/updates.tsv",
               video_path};
@@ -154,18 +184,18 @@ int capture_main(int argc, char** argv) {
     if (updates == nullptr) {
         return 1;
     }
-    HeadlessRun run;
     if (!open_wav(run.sound, out_dir + "/audio.wav", command_name)) {
         std::fclose(updates);
         return 1;
     }
+    write_wav(run.sound, pending_sound);
     catch_interrupts();
     Recorder recorder;
     start_recorder(recorder, updates, frames ? frames_dir : std::string(), command_name);
 
     const Progress progress = start_progress();
     const auto& wall_start = progress.start;
-    if (!start_headless(run, data_dir, command_name) || (recording && !start_video(video, out_dir))) {
+    if ((!ahead && !start_headless(run, data_dir, command_name)) || (recording && !start_video(video, out_dir))) {
         close_recorder(recorder);
         std::fclose(updates);
         close_wav(run.sound, command_name);
@@ -177,7 +207,9 @@ int capture_main(int argc, char** argv) {
     const gfx::ScreenBuffer* presented = &black;
     int gain = show::timeline.palette_gain;
     int offset = show::timeline.palette_offset;
-    while (!interrupted() && next_update(run, command_name)) {
+    // Started ahead, the first update is pending already.
+    bool pending = ahead;
+    while (!interrupted() && (std::exchange(pending, false) || next_update(run, command_name))) {
         // Everything presented before this update's time.
         if (recording) {
             write_video_until(video, update_sample(run), *presented, gain, offset);
