@@ -209,7 +209,26 @@ bool wait_for_song() {
 
 }  // namespace
 
-int run_show() {
+namespace {
+
+// Runs the show ahead to the start asked for, before the window opens. False
+// (said on standard error) when the show never gets there.
+bool run_ahead_to_start(const ShowOptions& options, RunAhead& ahead, std::uint32_t& ahead_ms) {
+    const std::uint32_t began = SDL_GetTicks();
+    if (!run_ahead(ahead, options.start)) {
+        std::fprintf(stderr,
+                     "molvaren: --start %d:%d: the show never gets there; it ends (or plays 30 minutes) first, having "
+                     "gone no further than %s\n",
+                     options.start.order, options.start.row, reach_text(ahead.furthest).c_str());
+        return false;
+    }
+    ahead_ms = SDL_GetTicks() - began;
+    return true;
+}
+
+}  // namespace
+
+int run_show(const ShowOptions& options) {
     if (load_all_data() != 0) {
         std::fprintf(stderr, "molvaren: make the data set with \"molvaren-tool make-data data\" (the tool is built "
                              "beside the show; it writes all eleven files)\n");
@@ -235,16 +254,34 @@ int run_show() {
         std::fprintf(stderr, "molvaren: data/tehas2.mod: %s\n", player::state.last_error);
         return fail_after_start();
     }
+    RunAhead ahead;
+    std::uint32_t ahead_ms = 0;
+    if (options.start_given && !run_ahead_to_start(options, ahead, ahead_ms)) {
+        audio::pt_stop();
+        SDL_Quit();
+        return 2;
+    }
     SDL_Surface* surface = open_window();
     if (surface == nullptr) {
         return fail_after_start();
     }
     driver.surface = surface;
     timeline.set_grey_palette = switch_window_palette;
+    switch_window_palette(timeline.palette_gain, timeline.palette_offset);  // as the run ahead left it
     audio::pt_start(player::ticks_per_second);
 
-    bool end_requested = !wait_for_song();
-    FrameClock clock{SDL_GetTicks(), 0, 0, 0};
+    bool end_requested = false;
+    FrameClock clock{};
+    if (options.start_given) {
+        // The clock goes on from the run ahead's: its pending update is now.
+        clock = ahead.clock;
+        const auto simulated_ms = static_cast<std::uint32_t>(ahead.tick * player::tick_ms) - ahead.clock.clock_start;
+        clock.clock_start = SDL_GetTicks() - simulated_ms;
+        update_timeline(ahead.positions[static_cast<std::size_t>(ahead.tick)], clock.frame_time, clock.anim_advance);
+    } else {
+        end_requested = !wait_for_song();
+        clock = {SDL_GetTicks(), 0, 0, 0};
+    }
     while (true) {
         end_requested = drain_events() || end_requested;
         end_requested = stop_requested() || end_requested;
@@ -254,6 +291,14 @@ int run_show() {
         // Escape, a click or the last scene: this picture is the last one.
         if (!present(surface, shown_picture())) {
             return fail_after_start();
+        }
+        if (options.start_given && !ahead.positions.empty()) {
+            // SDL_GetTicks counts from the media library's start.
+            std::fprintf(stderr, "molvaren: started at %s after %lld scene updates run ahead in %u ms; first frame "
+                                 "%u ms after the media library started\n",
+                         reach_text(ahead.positions[static_cast<std::size_t>(ahead.tick)]).c_str(),
+                         static_cast<long long>(ahead.updates), ahead_ms, SDL_GetTicks());
+            ahead.positions = {};
         }
         if (end_requested || timeline.end_requested) {
             break;
