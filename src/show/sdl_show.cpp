@@ -229,9 +229,12 @@ bool run_ahead_to_start(const ShowOptions& options, RunAhead& ahead, std::uint32
 }  // namespace
 
 int run_show(const ShowOptions& options) {
-    if (load_all_data() != 0) {
-        std::fprintf(stderr, "molvaren: make the data set with \"molvaren-tool make-data data\" (the tool is built "
-                             "beside the show; it writes all eleven files)\n");
+    if (const int failures = load_all_data(options.data_dir, options.song); failures != 0) {
+        if (options.song.empty() || failures > 1 || data.module_image.bytes != nullptr) {
+            std::fprintf(stderr, "molvaren: make the data set with \"molvaren-tool make-data %s\" (the tool is "
+                                 "built beside the show; it writes all eleven files)\n",
+                         options.data_dir.c_str());
+        }
         std::puts("Problem loading datas");
         return 1;
     }
@@ -251,7 +254,9 @@ int run_show(const ShowOptions& options) {
     // the show goes on silently (said on standard error).
     audio::pt_init();
     if (player::pt_load(data.module_image.bytes) == 0) {
-        std::fprintf(stderr, "molvaren: data/tehas2.mod: %s\n", player::state.last_error);
+        std::fprintf(stderr, "molvaren: %s: %s\n",
+                     options.song.empty() ? (options.data_dir + "/tehas2.mod").c_str() : options.song.c_str(),
+                     player::state.last_error);
         return fail_after_start();
     }
     RunAhead ahead;

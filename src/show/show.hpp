@@ -1,6 +1,8 @@
 #pragma once
 // The show driver: start-up, the frame clock, input and presentation.
 
+#include <string>
+
 #include "show/run_ahead.hpp"
 
 namespace show {
@@ -9,6 +11,8 @@ namespace show {
 struct ShowOptions {
     bool start_given = false;
     StartPoint start;  // with start_given: run ahead to here first
+    std::string data_dir = "data";  // where the eleven files are
+    std::string song;               // when not empty: the module to play instead of the data set's
 };
 
 // Runs the whole show. Returns the process exit status: 0 when the show ran
