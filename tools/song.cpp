@@ -12,7 +12,7 @@ namespace tool {
 SongWatch start_watch(std::uint32_t start, int repeats) {
     SongWatch watch;
     watch.repeats_left = repeats;
-    std::fill_n(watch.played.begin(), std::min<std::size_t>(start, watch.played.size()), ~std::uint64_t{0});
+    show::mark_entries_played(watch.rows, start);
     return watch;
 }
 
@@ -20,36 +20,9 @@ namespace {
 
 constexpr double tracker_tick_seconds = 2.5;  // a tracker's tick at tempo 1
 
-// A pattern loop has jumped back to `order`, `row`: the rows played since
-// that row was last begun are the loop's body, and its repeats do not count
-// as played again.
-void forget_loop_body(SongWatch& watch, std::uint32_t order, std::uint32_t row) {
-    const auto target = static_cast<std::uint16_t>(order * player::rows_per_pattern + row);
-    const auto from = std::find(watch.visits.rbegin(), watch.visits.rend(), target);
-    if (from == watch.visits.rend()) {
-        return;  // a loop onto a row not yet played
-    }
-    const auto first = from.base() - 1;
-    for (auto visit = first; visit != watch.visits.end(); ++visit) {
-        watch.played[*visit / player::rows_per_pattern] &= ~(std::uint64_t{1} << (*visit % player::rows_per_pattern));
-    }
-    watch.visits.erase(first, watch.visits.end());
-}
-
 // The tick has begun a row: true when that ends the song.
-bool row_begun(SongWatch& watch, std::int64_t tick) {
-    const std::uint32_t order = player::state.started_order % watch.played.size();
-    const std::uint32_t row = player::state.started_row % player::rows_per_pattern;
-    // A pattern loop jumped back on the previous row: the rows it plays
-    // again are the loop's repeats.
-    if (watch.loop_pending) {
-        forget_loop_body(watch, order, row);
-    }
-    // A loop jump is made on the tick that begins its row, as this one.
-    watch.loop_pending = player::state.loop_jumps != watch.loop_jumps;
-    watch.loop_jumps = player::state.loop_jumps;
-    const std::uint64_t bit = std::uint64_t{1} << row;
-    if ((watch.played[order] & bit) != 0) {
+bool row_begun(SongWatch& watch, std::int64_t tick, show::RowSeen seen, std::uint32_t order, std::uint32_t row) {
+    if (seen == show::RowSeen::played_before) {
         if (watch.repeats_left == 0) {
             watch.end_tick = tick;  // this tick begins the return: not part of the song
             watch.ending = SongEnding::comes_back;
@@ -57,12 +30,9 @@ bool row_begun(SongWatch& watch, std::int64_t tick) {
             return true;
         }
         --watch.repeats_left;
-        watch.played = {};
-        watch.visits.clear();
+        show::start_new_pass(watch.rows, order, row);
         watch.pass_start = tick;
     }
-    watch.played[order] |= bit;
-    watch.visits.push_back(static_cast<std::uint16_t>(order * player::rows_per_pattern + row));
     note_row_differences(watch.differences, order, row);
     return false;
 }
@@ -84,11 +54,11 @@ void observe_tick(SongWatch& watch) {
     if (watch.end_tick >= 0) {
         return;  // following the song on, past its end
     }
-    if (player::state.rows_started != watch.rows_started) {
-        watch.rows_started = player::state.rows_started;
-        if (row_begun(watch, tick)) {
-            return;
-        }
+    std::uint32_t order = 0;
+    std::uint32_t row = 0;
+    if (const show::RowSeen seen = show::observe_row(watch.rows, order, row);
+        seen != show::RowSeen::no_new_row && row_begun(watch, tick, seen, order, row)) {
+        return;
     }
     watch.last_position = position;
     // A tempo set on a row holds from that row's first tick.

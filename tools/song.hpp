@@ -2,19 +2,16 @@
 // Where a song ends: one rule for play, render-audio, info and preview.
 //
 // The player never stops by itself: after its last order entry the song goes
-// on at the restart entry, and jumps can take it anywhere. For the tools, as
-// for a tracker's own player, the song ends
+// on at the restart entry, and jumps can take it anywhere. For the tools the
+// song ends by the rule of show/song_walk.hpp, as for a tracker's own player:
 //   - where it comes back: at the first tick that begins a row it has
-//     already played in this pass (the tick is not part of the song). The
-//     rows a pattern loop (E6x) plays again are its repeats, not a return:
-//     when a loop jumps back to a row, every row played since that row
-//     (breaks and jumps out of the loop's pattern included) counts as not
-//     played. A
-//     jump and a break on one row (B00 with D63: order 0, row 63) go on to
-//     a row not yet played, so the song goes on. The rows of the entries
-//     before the one it was started at count as played, so a song started
-//     at entry 20 ends when it wraps round to an earlier one. Each repeat
-//     asked for (--loop N) plays on from there to the next such return;
+//     already played in this pass (the tick is not part of the song), the
+//     repeats of a pattern loop apart. A jump and a break on one row (B00
+//     with D63: order 0, row 63) go on to a row not yet played, so the song
+//     goes on. The rows of the entries before the one it was started at
+//     count as played, so a song started at entry 20 ends when it wraps
+//     round to an earlier one. Each repeat asked for (--loop N) plays on
+//     from there to the next such return;
 //   - where it stalls: F00 sets the speed to 0, which holds one row for good
 //     (every tick plays that row's first tick again). The song ends after
 //     the first tick of that row, whatever repeats were asked for;
@@ -31,6 +28,7 @@
 
 #include "differences.hpp"
 #include "player/player.hpp"
+#include "show/song_walk.hpp"
 
 namespace tool {
 
@@ -47,11 +45,7 @@ enum class SongEnding {
 struct SongWatch {
     // The rule's bookkeeping.
     int repeats_left = 0;
-    std::array<std::uint64_t, 128> played{};  // per order entry, a bit per row played in this pass
-    std::uint32_t rows_started = 0;  // the player's count at the previous tick
-    std::uint32_t loop_jumps = 0;    // the player's count after the previous row begun
-    bool loop_pending = false;       // the previous row begun made a pattern loop jump
-    std::vector<std::uint16_t> visits;  // the rows begun in this pass, in turn (order x 64 + row)
+    show::RowVisits rows;  // the rows played in this pass
     std::int64_t pass_start = 0;        // tick at which the current pass began
 
     std::int64_t ticks = 0;     // ticks observed

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "audio/sdl_audio.hpp"
@@ -18,6 +19,7 @@
 #include "show/data.hpp"
 #include "show/present.hpp"
 #include "show/show.hpp"
+#include "show/song_walk.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
 #include "show/window_scale.hpp"
@@ -240,6 +242,22 @@ int run_show(const ShowOptions& options) {
     }
 
     build_tables();
+    // A song that never reaches the show's end plays to its own end.
+    const SongCheck song = check_song(data.module_image);
+    if (!song.reaches_end) {
+        std::array<char, 64> ends{};
+        if (song.end_ticks >= 0) {
+            std::snprintf(ends.data(), ends.size(), "it ends after %.2f s",
+                          static_cast<double>(song.end_ticks) / player::ticks_per_second);
+        } else {
+            std::snprintf(ends.data(), ends.size(), "it plays 30 minutes without ending");
+        }
+        std::fprintf(stderr,
+                     "molvaren: warning: the song never reaches %s, where the show ends: %s, having gone no further "
+                     "than %s; the show ends %s, or by Escape\n",
+                     reach_text(end_position).c_str(), ends.data(), reach_text(song.furthest).c_str(),
+                     song.end_ticks >= 0 ? "when the song ends" : "only");
+    }
 
     install_stop_handlers();
     prepare_display_settings();
@@ -292,6 +310,9 @@ int run_show(const ShowOptions& options) {
         end_requested = stop_requested() || end_requested;
         if (tick_frame_clock(clock, SDL_GetTicks())) {
             update_timeline(player::pt_position(), clock.frame_time, clock.anim_advance);
+            // The frame clock counts ticks from the song's first row.
+            end_requested = (!song.reaches_end && song.end_ticks >= 0 && clock.frame_time >= song.end_ticks) ||
+                            end_requested;
         }
         // Escape, a click or the last scene: this picture is the last one.
         if (!present(surface, shown_picture())) {

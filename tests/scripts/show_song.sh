@@ -2,8 +2,9 @@
 # The show with a data folder of its own (--data DIR) and a song of its own
 # (SONG.mod, in place of the data set's module), headless: a short song that
 # reaches the show's end plays and the show ends by itself with status 0; a
-# song the player cannot use is refused with the loader's reason, status 1,
-# and no window; a data folder that is missing is named.
+# song that never reaches the show's end plays with a warning and the show
+# ends with it; a song the player cannot use is refused with the loader's
+# reason, status 1, and no window; a data folder that is missing is named.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -30,6 +31,25 @@ for args in "--data ../set/data ../short.mod" "--data=$work/set/data $work/short
     [ "$status" -eq 0 ] || fail "$args: status $status, expected 0 (the song ends the show); stderr: $(cat "$work/err")"
     [ ! -s "$work/out" ] || fail "$args: unexpected standard output: $(cat "$work/out")"
 done
+
+# A song of one empty pattern never reaches the show's end: it plays with a
+# warning, and the show ends with it after 64 rows of 0.12 s, 7.68 s.
+{
+    sample_headers
+    printf '\001\000'          # song length 1, restart entry 0
+    bytes 128 0
+    printf 'M.K.'
+    bytes 1024 0
+    bytes 32 64
+} >"$work/empty.mod"
+began=$(date +%s%N)
+run_show --data ../set/data ../empty.mod
+took_ms=$((($(date +%s%N) - began) / 1000000))
+[ "$status" -eq 0 ] || fail "empty song: status $status, expected 0; stderr: $(cat "$work/err")"
+grep -q "^molvaren: warning: the song never reaches position 2548 (order 25, row 48), where the show ends: it ends after 7.68 s, having gone no further than position 63 (order 0, row 63); the show ends when the song ends, or by Escape$" \
+    "$work/err" || fail "empty song: stderr was: $(cat "$work/err")"
+[ "$took_ms" -ge 7600 ] || fail "empty song: the show ended after $took_ms ms, before the song's 7.68 s"
+echo "the show with a song of 7.68 s ended by itself after $took_ms ms"
 
 # A song cut short: the loader's reason, naming the song, and status 1.
 head -c 1500 "$work/short.mod" >"$work/cut.mod"
