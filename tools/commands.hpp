@@ -20,5 +20,6 @@ int make_data_main(int argc, char** argv);    // make_data.cpp
 int preview_main(int argc, char** argv);      // preview.cpp
 int review_main(int argc, char** argv);       // review.cpp
 int info_main(int argc, char** argv);         // info.cpp
+int scenes_main(int argc, char** argv);       // scenes.cpp
 
 }  // namespace tool

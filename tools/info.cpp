@@ -1,7 +1,8 @@
 // molvaren-tool info: what a musician needs to know of a module before it
 // replaces the show's: its title, tag and channels, its order list and
 // patterns, the samples that hold sound, the song's length by the rule of
-// song.hpp, and whether and when the song reaches the show's end position.
+// song.hpp, whether and when the song reaches the show's end position, and
+// what the show's player does otherwise than a tracker for this song.
 // Exit status 0 for a usable module (with a warning when the song would
 // never end the show), 1 when a module is refused.
 #include <CLI/CLI.hpp>
@@ -144,6 +145,14 @@ void print_info(const std::string& path, const std::vector<std::uint8_t>& image)
                 count_text(highest + 1, "pattern", "patterns").c_str());
     print_samples(image);
     print_song(song);
+    const std::vector<std::string> differences = difference_lines(song.differences, image, song.tempo_seconds);
+    if (differences.empty()) {
+        std::printf("differs   nothing: the show's player plays this song as a tracker does, but for its "
+                    "nearest-sample mono mix\n");
+    }
+    for (std::size_t i = 0; i < differences.size(); ++i) {
+        std::printf("%s%s\n", i == 0 ? "differs   " : "          ", differences[i].c_str());
+    }
 }
 
 }  // namespace
@@ -151,7 +160,7 @@ void print_info(const std::string& path, const std::vector<std::uint8_t>& image)
 int info_main(int argc, char** argv) {
     CLI::App app{"Tell what a module holds and how its song plays through the show's player: its length by the "
                  "song-end rule of play and render-audio, and whether and when it reaches the show's end (order 25, "
-                 "row 48). Exit status 0 for a usable module (with a warning on standard error when its song would "
+                 "row 48), and what the show's player does otherwise than a tracker for this song, with where. Exit status 0 for a usable module (with a warning on standard error when its song would "
                  "never end the show), 1 for a refused one.",
                  command_name};
     std::vector<std::string> paths;

@@ -115,7 +115,7 @@ void without_library_noise(Work work) {
 
 int play_main(int argc, char** argv) {
     CLI::App app{"Play a module through the sound device with the show's player and mixer. It ends with the song "
-                 "(where it first comes back to an order entry it has played, or where F00 stalls it), after "
+                 "(where it first comes back to a row it has played, pattern loops apart, or where F00 stalls it), after "
                  "--seconds, or on Ctrl+C.",
                  command_name};
     std::string module_path;

@@ -65,7 +65,7 @@ bool write_ticks(Output& ticks, std::int64_t samples) {
 
 int render_audio_main(int argc, char** argv) {
     CLI::App app{"Render a module through the show's player and mixer to a 44,100 Hz 16-bit mono WAV file. Without "
-                 "--seconds the sound ends with the song: where it first comes back to an order entry it has played, "
+                 "--seconds the sound ends with the song: where it first comes back to a row it has played (pattern loops apart), "
                  "or where F00 stalls it.",
                  command_name};
     std::string module_path;

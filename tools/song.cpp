@@ -1,9 +1,9 @@
 #include "song.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "audio/output.hpp"
+#include "crand/crand.hpp"
 #include "progress.hpp"
 #include "show/timeline.hpp"
 
@@ -12,13 +12,37 @@ namespace tool {
 SongWatch start_watch(std::uint32_t start, int repeats) {
     SongWatch watch;
     watch.repeats_left = repeats;
-    std::fill_n(watch.played.begin(), std::min<std::size_t>(start, watch.played.size()), true);
+    show::mark_entries_played(watch.rows, start);
     return watch;
 }
+
+namespace {
+
+constexpr double tracker_tick_seconds = 2.5;  // a tracker's tick at tempo 1
+
+// The tick has begun a row: true when that ends the song.
+bool row_begun(SongWatch& watch, std::int64_t tick, show::RowSeen seen, std::uint32_t order, std::uint32_t row) {
+    if (seen == show::RowSeen::played_before) {
+        if (watch.repeats_left == 0) {
+            watch.end_tick = tick;  // this tick begins the return: not part of the song
+            watch.ending = SongEnding::comes_back;
+            watch.return_position = static_cast<std::int32_t>(order * 100 + row);
+            return true;
+        }
+        --watch.repeats_left;
+        show::start_new_pass(watch.rows, order, row);
+        watch.pass_start = tick;
+    }
+    note_row_differences(watch.differences, order, row);
+    return false;
+}
+
+}  // namespace
 
 void observe_tick(SongWatch& watch) {
     const std::int64_t tick = watch.ticks++;
     const std::int32_t position = player::pt_position();
+    watch.furthest_position = std::max(watch.furthest_position, position);
     if (watch.show_end_tick < 0 && position >= show::end_position) {
         watch.show_end_tick = tick;
     }
@@ -30,24 +54,15 @@ void observe_tick(SongWatch& watch) {
     if (watch.end_tick >= 0) {
         return;  // following the song on, past its end
     }
-    if (player::state.entries_started != watch.entries_started) {
-        watch.entries_started = player::state.entries_started;
-        const std::uint32_t order = player::state.started_order % watch.played.size();
-        if (watch.played[order] && watch.repeats_left == 0) {
-            watch.end_tick = tick;  // this tick begins the return: not part of the song
-            watch.ending = SongEnding::comes_back;
-            watch.return_order = order;
-            return;
-        }
-        if (watch.played[order]) {
-            --watch.repeats_left;
-            watch.played = {};
-            watch.pass_start = tick;
-        }
-        watch.played[order] = true;
+    std::uint32_t order = 0;
+    std::uint32_t row = 0;
+    if (const show::RowSeen seen = show::observe_row(watch.rows, order, row);
+        seen != show::RowSeen::no_new_row && row_begun(watch, tick, seen, order, row)) {
+        return;
     }
     watch.last_position = position;
-    watch.furthest_position = std::max(watch.furthest_position, position);
+    // A tempo set on a row holds from that row's first tick.
+    watch.tempo_seconds += tracker_tick_seconds / player::state.tempo;
     if (stalled) {
         watch.end_tick = tick + 1;
         watch.ending = SongEnding::stalls;
@@ -65,9 +80,10 @@ void start_at(std::uint32_t start) {
 }
 
 void load_song(std::uint8_t* image, std::uint32_t start) {
-    // The show never seeds the C library's generator, whose draws make the
-    // player's random waveform: seed 1 is that state.
-    std::srand(1);
+    // The player's random waveform takes the first draws of the program's
+    // random sequence, as in a freshly started show: every load starts it
+    // afresh.
+    crand::state = {};
     audio::load_for_mixing(image);
     start_at(start);
 }
@@ -100,7 +116,7 @@ std::string ending_text(const SongWatch& watch) {
     const std::string at = clock_text(tick_seconds(watch.end_tick), 2);
     switch (watch.ending) {
     case SongEnding::comes_back:
-        return "comes back to order entry " + std::to_string(watch.return_order) + " at " + at;
+        return "comes back to " + position_text(watch.return_position) + ", at " + at;
     case SongEnding::stalls:
         return "stalls at position " + std::to_string(watch.stall_position) + " (" +
                position_text(watch.stall_position) + ": F00 sets the speed to 0) at " + at;

@@ -3,12 +3,15 @@
 //
 // The player never stops by itself: after its last order entry the song goes
 // on at the restart entry, and jumps can take it anywhere. For the tools the
-// song ends
-//   - where it comes back: at the first tick that begins an order entry it
-//     has already played (the tick is not part of the song). Entries before
-//     the one it was started at count as played, so a song started at entry
-//     20 ends when it wraps round to an earlier one. Each repeat asked for
-//     (--loop N) plays on from there to the next such return;
+// song ends by the rule of show/song_walk.hpp, as for a tracker's own player:
+//   - where it comes back: at the first tick that begins a row it has
+//     already played in this pass (the tick is not part of the song), the
+//     repeats of a pattern loop apart. A jump and a break on one row (B00
+//     with D63: order 0, row 63) go on to a row not yet played, so the song
+//     goes on. The rows of the entries before the one it was started at
+//     count as played, so a song started at entry 20 ends when it wraps
+//     round to an earlier one. Each repeat asked for (--loop N) plays on
+//     from there to the next such return;
 //   - where it stalls: F00 sets the speed to 0, which holds one row for good
 //     (every tick plays that row's first tick again). The song ends after
 //     the first tick of that row, whatever repeats were asked for;
@@ -23,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "differences.hpp"
 #include "player/player.hpp"
+#include "show/song_walk.hpp"
 
 namespace tool {
 
@@ -31,7 +36,7 @@ namespace tool {
 constexpr std::int64_t longest_pass_ticks = std::int64_t{30} * 60 * player::ticks_per_second;
 
 enum class SongEnding {
-    comes_back,  // began an order entry it had played
+    comes_back,  // began a row it had played
     stalls,      // F00 holds a row for good
     runs_on,     // neither within 30 minutes of a pass
 };
@@ -40,22 +45,28 @@ enum class SongEnding {
 struct SongWatch {
     // The rule's bookkeeping.
     int repeats_left = 0;
-    std::array<bool, 256> played{};
-    std::uint32_t entries_started = 0;  // the player's count at the previous tick
+    show::RowVisits rows;  // the rows played in this pass
     std::int64_t pass_start = 0;        // tick at which the current pass began
 
     std::int64_t ticks = 0;     // ticks observed
     std::int64_t end_tick = -1; // the song's length in ticks, once it has ended
     SongEnding ending = SongEnding::runs_on;
-    std::uint32_t return_order = 0;     // the entry it came back to (comes_back)
+    std::int32_t return_position = 0;   // the row it came back to (comes_back), as order x 100 + row
     std::int32_t last_position = 0;     // the position of the song's last tick
-    std::int32_t furthest_position = std::numeric_limits<std::int32_t>::min();  // the highest before its end
+    // The highest position of every tick observed, past the song's end too.
+    std::int32_t furthest_position = std::numeric_limits<std::int32_t>::min();
 
     std::int64_t stall_tick = -1;     // the first tick that replayed a stalled row
     std::int32_t stall_position = 0;  // the stalled row's position
     std::int64_t show_end_tick = -1;  // the first tick at or past show::end_position
 
     std::uint32_t song_entries = 0;   // the song length, as the player reads it (walk_song)
+
+    // What the show's player does otherwise than a tracker on the rows of
+    // the song, and the song's length at the tempos it sets (a tick lasts
+    // 2.5 s / tempo in a tracker, 20 ms here).
+    Differences differences;
+    double tempo_seconds = 0.0;
 };
 
 // Starts a watch for a song begun at order entry `start` with `repeats` more
@@ -90,7 +101,7 @@ SongWatch walk_song(std::vector<std::uint8_t> image, std::uint32_t start, int re
 // Seconds of music in `ticks` ticks.
 inline double tick_seconds(std::int64_t ticks) { return static_cast<double>(ticks) / player::ticks_per_second; }
 
-// How the song ended, in words: "comes back to order entry 0 at 1:23.40",
+// How the song ended, in words: "comes back to order 0, row 0, at 1:23.40",
 // "stalls at position 2004 (F00: speed 0) at 1:23.40", "runs on for 30:00
 // without coming back or stalling".
 std::string ending_text(const SongWatch& watch);

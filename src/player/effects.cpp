@@ -212,6 +212,7 @@ void pattern_loop(int c, int x) {
         return;
     }
     state.row = static_cast<std::uint32_t>(state.loop_row[c]) - 1;
+    ++state.loop_jumps;
 }
 
 // E8x outlasts the row: later sample changes on this channel pan with x too.

@@ -144,8 +144,10 @@ void pt_reset() {
     state.speed = 6;
     state.tempo = 125;
     state.row = last_row;
-    state.entries_started = 0;
+    state.rows_started = 0;
     state.started_order = 0;
+    state.started_row = 0;
+    state.loop_jumps = 0;
     state.vibrato_wave = sine_wave.data();
     state.tremolo_wave = sine_wave.data();
     for (std::size_t i = 0; i < std::size_t{wave_length}; ++i) {

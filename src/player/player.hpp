@@ -57,11 +57,13 @@ struct State {
     // Sequencer.
     std::uint32_t speed, tempo, tick, row, order, break_row;  // row and order wrap (-1 = 2^32 - 1)
     PatternCell* row_cells;
-    // Order entries begun since loading, and the last one begun (a jump on
-    // its first row can change `order` within the same tick); read by tools
-    // that follow the song.
-    std::uint32_t entries_started;
-    std::uint32_t started_order;
+    // Rows begun since loading, the order entry and row of the last one
+    // begun (a jump or break on that row changes `order` and `row` within the
+    // same tick), and the pattern loop jumps taken; read by tools that
+    // follow the song.
+    std::uint32_t rows_started;
+    std::uint32_t started_order, started_row;
+    std::uint32_t loop_jumps;
     const std::int16_t* vibrato_wave;
     const std::int16_t* tremolo_wave;
 

@@ -61,13 +61,11 @@ bool advance_row() {
         return false;
     }
     ++state.row;
-    bool entry_started = false;
     if (state.row > last_row) {
         // A break row past the pattern's end (a damaged Dxy) starts at row 0.
         state.row = state.break_row <= last_row ? state.break_row : 0;
         state.break_row = 0;
         ++state.order;
-        entry_started = true;
     }
     // Past the last entry the song continues at the restart entry. A jump
     // and a pattern loop in one row reach here without the wrap above: the
@@ -75,12 +73,10 @@ bool advance_row() {
     // end (B00 leaves -1), so the same rule applies to it.
     if (state.order >= state.song_length) {
         state.order = state.restart_order;
-        entry_started = true;
     }
-    if (entry_started) {
-        ++state.entries_started;
-        state.started_order = state.order;
-    }
+    ++state.rows_started;
+    state.started_order = state.order;
+    state.started_row = state.row;
     state.row_cells = state.patterns[state.order_list[state.order]] + state.row * state.channel_count;
     return true;
 }

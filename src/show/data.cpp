@@ -112,10 +112,11 @@ int load_file(const char* path, DataBlock& block) {
     return 0;
 }
 
-int load_all_data(std::string_view directory) {
+int load_all_data(std::string_view directory, std::string_view module_path) {
     int failures = 0;
     for (const FileEntry& entry : files) {
-        const std::string path = std::string(directory) + "/" + entry.name;
+        const bool replaced = entry.needed == 0 && !module_path.empty();
+        const std::string path = replaced ? std::string(module_path) : std::string(directory) + "/" + entry.name;
         DataBlock& target = block_of(entry);
         DataBlock block{};
         if (load_file(path.c_str(), block) != 0) {

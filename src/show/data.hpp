@@ -16,8 +16,9 @@ int load_file(const char* path, DataBlock& block);
 // Loads the eleven files from `directory` in their fixed order, trying every
 // one, and checks each against the size its layout needs (the module against
 // its own layout). Returns the number of files that failed (0..11); each
-// failure is reported on standard error.
-int load_all_data(std::string_view directory = "data");
+// failure is reported on standard error. With a `module_path`, the module
+// is read from there instead of from the directory.
+int load_all_data(std::string_view directory = "data", std::string_view module_path = {});
 
 // Frees every block load_all_data filled and empties `data`, for a program
 // that loads a second data set (the web page) or a test that loads many.

@@ -1,6 +1,8 @@
 // The show's entry point. SDL 1.2 may rename main to wrap it; run_show does
 // all the work. The show takes no options: --help and --version print a
-// short text and exit, and every other argument is ignored.
+// short text and exit, --start ORDER[:ROW] starts the show part way, --data
+// DIR names the data folder, an argument without a dash the song to play,
+// and every other option is ignored.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,11 +26,19 @@ std::string tool_path(const char* program) {
 void print_help(const char* program) {
     const std::string tool = tool_path(program);
     std::printf(
-        "usage: molvaren [--help | --version]\n"
+        "usage: molvaren [--data DIR] [--start ORDER[:ROW]] [SONG.mod] | --help | --version\n"
         "\n"
         "Molvaren, a self-running audiovisual show: one tracker module through its own\n"
         "player and mixer, and greyscale effects locked to the song position, in a\n"
-        "640 x 480 window. It takes no options; other arguments are ignored.\n"
+        "640 x 480 window. Other options are ignored.\n"
+        "\n"
+        "  --start ORDER[:ROW]  start at that order entry (and row) of the song: the\n"
+        "                       show is run ahead, silent and unseen, to the first\n"
+        "                       scene update there, and goes on from it exactly as the\n"
+        "                       whole show would; status 2 if it never gets there\n"
+        "  --data DIR           read the eleven files from DIR instead of data/\n"
+        "  SONG.mod             play this module instead of the data set's; one the\n"
+        "                       player cannot use is refused with the reason (status 1)\n"
         "\n"
         "It reads its eleven files from data/ under the working directory (the module\n"
         "data/tehas2.mod and ten pictures and animations). A missing or short file is\n"
@@ -47,7 +57,46 @@ void print_help(const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    show::ShowOptions options;
     for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--start" || argument.rfind("--start=", 0) == 0) {
+            const bool joined = argument != "--start";
+            if (!joined && i + 1 == argc) {
+                std::fprintf(stderr, "molvaren: --start needs an order entry: --start ORDER or --start ORDER:ROW\n");
+                return 2;
+            }
+            const std::string value = joined ? argument.substr(std::strlen("--start=")) : argv[++i];
+            std::string problem;
+            if (!show::parse_start_point(value, options.start, problem)) {
+                std::fprintf(stderr, "molvaren: --start %s\n", problem.c_str());
+                return 2;
+            }
+            options.start_given = true;
+            continue;
+        }
+        if (argument == "--data" || argument.rfind("--data=", 0) == 0) {
+            const bool joined = argument != "--data";
+            if (!joined && i + 1 == argc) {
+                std::fprintf(stderr, "molvaren: --data needs the folder of the data set: --data DIR\n");
+                return 2;
+            }
+            options.data_dir = joined ? argument.substr(std::strlen("--data=")) : argv[++i];
+            if (options.data_dir.empty()) {
+                std::fprintf(stderr, "molvaren: --data needs the folder of the data set: --data DIR\n");
+                return 2;
+            }
+            continue;
+        }
+        if (!argument.empty() && argument[0] != '-') {
+            if (!options.song.empty()) {
+                std::fprintf(stderr, "molvaren: one song at a time: %s and %s\n", options.song.c_str(),
+                             argument.c_str());
+                return 2;
+            }
+            options.song = argument;
+            continue;
+        }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             print_help(argv[0]);
             return 0;
@@ -57,5 +106,5 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    return show::run_show();
+    return show::run_show(options);
 }

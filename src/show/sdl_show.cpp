@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "audio/sdl_audio.hpp"
@@ -18,6 +19,7 @@
 #include "show/data.hpp"
 #include "show/present.hpp"
 #include "show/show.hpp"
+#include "show/song_walk.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
 #include "show/window_scale.hpp"
@@ -222,15 +224,53 @@ bool wait_for_song() {
 
 }  // namespace
 
-int run_show() {
-    if (load_all_data() != 0) {
-        std::fprintf(stderr, "molvaren: make the data set with \"molvaren-tool make-data data\" (the tool is built "
-                             "beside the show; it writes all eleven files)\n");
+namespace {
+
+// Runs the show ahead to the start asked for, before the window opens. False
+// (said on standard error) when the show never gets there.
+bool run_ahead_to_start(const ShowOptions& options, RunAhead& ahead, std::uint32_t& ahead_ms) {
+    const std::uint32_t began = SDL_GetTicks();
+    if (!run_ahead(ahead, options.start)) {
+        std::fprintf(stderr,
+                     "molvaren: --start %d:%d: the show never gets there; it ends (or plays 30 minutes) first, having "
+                     "gone no further than %s\n",
+                     options.start.order, options.start.row, reach_text(ahead.furthest).c_str());
+        return false;
+    }
+    ahead_ms = SDL_GetTicks() - began;
+    return true;
+}
+
+}  // namespace
+
+int run_show(const ShowOptions& options) {
+    if (const int failures = load_all_data(options.data_dir, options.song); failures != 0) {
+        if (options.song.empty() || failures > 1 || data.module_image.bytes != nullptr) {
+            std::fprintf(stderr, "molvaren: make the data set with \"molvaren-tool make-data %s\" (the tool is "
+                                 "built beside the show; it writes all eleven files)\n",
+                         options.data_dir.c_str());
+        }
         std::puts("Problem loading datas");
         return 1;
     }
 
     build_tables();
+    // A song that never reaches the show's end plays to its own end.
+    const SongCheck song = check_song(data.module_image);
+    if (!song.reaches_end) {
+        std::array<char, 64> ends{};
+        if (song.end_ticks >= 0) {
+            std::snprintf(ends.data(), ends.size(), "it ends after %.2f s",
+                          static_cast<double>(song.end_ticks) / player::ticks_per_second);
+        } else {
+            std::snprintf(ends.data(), ends.size(), "it plays 30 minutes without ending");
+        }
+        std::fprintf(stderr,
+                     "molvaren: warning: the song never reaches %s, where the show ends: %s, having gone no further "
+                     "than %s; the show ends %s, or by Escape\n",
+                     reach_text(end_position).c_str(), ends.data(), reach_text(song.furthest).c_str(),
+                     song.end_ticks >= 0 ? "when the song ends" : "only");
+    }
 
     install_stop_handlers();
     prepare_display_settings();
@@ -245,8 +285,17 @@ int run_show() {
     // the show goes on silently (said on standard error).
     audio::pt_init();
     if (player::pt_load(data.module_image.bytes) == 0) {
-        std::fprintf(stderr, "molvaren: data/tehas2.mod: %s\n", player::state.last_error);
+        std::fprintf(stderr, "molvaren: %s: %s\n",
+                     options.song.empty() ? (options.data_dir + "/tehas2.mod").c_str() : options.song.c_str(),
+                     player::state.last_error);
         return fail_after_start();
+    }
+    RunAhead ahead;
+    std::uint32_t ahead_ms = 0;
+    if (options.start_given && !run_ahead_to_start(options, ahead, ahead_ms)) {
+        audio::pt_stop();
+        SDL_Quit();
+        return 2;
     }
     SDL_Surface* surface = open_window();
     if (surface == nullptr) {
@@ -254,19 +303,41 @@ int run_show() {
     }
     driver.surface = surface;
     timeline.set_grey_palette = switch_window_palette;
+    switch_window_palette(timeline.palette_gain, timeline.palette_offset);  // as the run ahead left it
     audio::pt_start(player::ticks_per_second);
 
-    bool end_requested = !wait_for_song();
-    FrameClock clock{SDL_GetTicks(), 0, 0, 0};
+    bool end_requested = false;
+    FrameClock clock{};
+    if (options.start_given) {
+        // The clock goes on from the run ahead's: its pending update is now.
+        clock = ahead.clock;
+        const auto simulated_ms = static_cast<std::uint32_t>(ahead.tick * player::tick_ms) - ahead.clock.clock_start;
+        clock.clock_start = SDL_GetTicks() - simulated_ms;
+        update_timeline(ahead.positions[static_cast<std::size_t>(ahead.tick)], clock.frame_time, clock.anim_advance);
+    } else {
+        end_requested = !wait_for_song();
+        clock = {SDL_GetTicks(), 0, 0, 0};
+    }
     while (true) {
         end_requested = drain_events() || end_requested;
         end_requested = stop_requested() || end_requested;
         if (tick_frame_clock(clock, SDL_GetTicks())) {
             update_timeline(player::pt_position(), clock.frame_time, clock.anim_advance);
+            // The frame clock counts ticks from the song's first row.
+            end_requested = (!song.reaches_end && song.end_ticks >= 0 && clock.frame_time >= song.end_ticks) ||
+                            end_requested;
         }
         // Escape, a click or the last scene: this picture is the last one.
         if (!present(surface, shown_picture())) {
             return fail_after_start();
+        }
+        if (options.start_given && !ahead.positions.empty()) {
+            // SDL_GetTicks counts from the media library's start.
+            std::fprintf(stderr, "molvaren: started at %s after %lld scene updates run ahead in %u ms; first frame "
+                                 "%u ms after the media library started\n",
+                         reach_text(ahead.positions[static_cast<std::size_t>(ahead.tick)]).c_str(),
+                         static_cast<long long>(ahead.updates), ahead_ms, SDL_GetTicks());
+            ahead.positions = {};
         }
         if (end_requested || timeline.end_requested) {
             break;

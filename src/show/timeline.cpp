@@ -217,24 +217,35 @@ void final_picture(const Update&) {
 struct SceneRange {
     std::int32_t end;  // first position past the scene
     void (*draw)(const Update&);
+    const char* scene;  // what it shows, in words
 };
 
-constexpr std::array<SceneRange, 10> score = {{
-    {348, swinging_blur},
-    {400, steady_blur},
-    {600, restarting_animation},
-    {800, reversing_animation},
-    {1200, plasma_scene},
-    {1400, mosaic_scene},
-    {1600, angel_scene},
-    {2000, gear_scene},
-    {2400, zooming_animations},
-    {end_position, final_picture},
+constexpr std::array<SceneRange, scene_count> score = {{
+    {348, swinging_blur, "animation 1 (a tumbling block) under a swinging blur; contrast ramp from 200"},
+    {400, steady_blur, "animation 3 under a steady blur"},
+    {600, restarting_animation, "animation 0, restarted on rows 0, 16 and 32, blurred; zoom trail from 548"},
+    {800, reversing_animation, "animation 2, reversed every fourth row; block warp from 700"},
+    {1200, plasma_scene, "the plasma in a rocking zoom trail, contrast ramp; strips from 1001, blur from 1148"},
+    {1400, mosaic_scene, "the tile mosaic with zooming glyphs; zoom trail from 1348"},
+    {1600, angel_scene, "animation 5 on chosen rows under a breathing blur"},
+    {2000, gear_scene, "the gear discs, spinning to and fro; zoom trail from 1801"},
+    {2400, zooming_animations, "animations 6 and 4 by half pattern in the zoom trail; block warp from 2200"},
+    {end_position, final_picture, "the closing picture"},
 }};
 static_assert(std::is_sorted(score.begin(), score.end(),
                              [](const SceneRange& a, const SceneRange& b) { return a.end < b.end; }));
 
 }  // namespace
+
+std::array<ScenePart, scene_count> score_parts() {
+    std::array<ScenePart, scene_count> parts{};
+    std::int32_t begin = 0;
+    for (std::size_t i = 0; i < score.size(); ++i) {
+        parts[i] = {begin, score[i].end, score[i].scene};
+        begin = score[i].end;
+    }
+    return parts;
+}
 
 void update_timeline(std::int32_t position, std::int32_t frame_time, std::int32_t anim_advance) {
     screens.shown_screen = &screens.main_screen;

@@ -4,6 +4,7 @@
 // draws it, chooses the screen to present, switches the palette and ends the
 // show after the last scene. Free of the media library: the palette switch
 // goes through a plain function that the show driver provides.
+#include <array>
 #include <cstdint>
 
 #include "gfx/screen_buffer.hpp"
@@ -13,6 +14,17 @@ namespace show {
 // The position at which the timeline ends the show (order 25, row 48): the
 // first update at or past it draws nothing more.
 constexpr std::int32_t end_position = 2548;
+
+// The parts of the score: each scene from its first song position up to, not
+// including, its end (the first also takes any position below its end),
+// with what it shows in words. Read by the tools that tell musicians where
+// the scenes fall.
+constexpr int scene_count = 10;
+struct ScenePart {
+    std::int32_t begin, end;
+    const char* scene;
+};
+std::array<ScenePart, scene_count> score_parts();
 
 struct Screens {
     gfx::ScreenBuffer main_screen, aux_screen;

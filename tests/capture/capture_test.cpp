@@ -153,8 +153,7 @@ std::vector<std::int16_t> read_wav(const fs::path& path) {
 // order 25 at speed 1 until row 48, position 2548, the end of the show. So
 // order n begins at tick 4 n with position 100 n; the break on row 1 makes
 // it 100 n + 63 from tick 4 n + 2; row r of order 25 begins at tick 100 + r.
-void make_short_data(const fs::path& dir) {
-    fs::create_directories(dir);
+test::ModuleBuilder short_module() {
     test::ModuleBuilder module;
     test::SampleSpec square{.length = 32, .loop_start = 0, .loop_length = 32};
     for (int i = 0; i < 32; ++i) {
@@ -164,6 +163,11 @@ void make_short_data(const fs::path& dir) {
     module.set_note(0, 0, 0, 1, 24).set_cell(0, 0, 1, 0, 0, 0xF, 0x02).set_cell(0, 1, 1, 0, 0, 0xD, 0x00);
     module.set_note(1, 0, 0, 1, 36).set_cell(1, 0, 1, 0, 0, 0xF, 0x01);
     module.set_orders({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    return module;
+}
+
+void make_short_data(const fs::path& dir, const test::ModuleBuilder& module = short_module()) {
+    fs::create_directories(dir);
     std::vector<std::uint8_t> image = module.build();
     image.pop_back();  // the builder's extra zero byte is not part of the file
     write_bytes(dir / "tehas2.mod", image);
@@ -289,6 +293,40 @@ TEST_F(ShortShow, TheSameDataGiveTheSameBytes) {
     EXPECT_EQ(read_text(work / "again/updates.tsv"), read_text(work / "out/updates.tsv"));
     EXPECT_TRUE(read_bytes(work / "again/audio.wav") == read_bytes(work / "out/audio.wav"));
     EXPECT_FALSE(fs::exists(work / "again/frames"));
+}
+
+// The random vibrato and tremolo waveform (E43, E73) is made at load time
+// from the first 64 draws of the program's random sequence. render-audio
+// loads the song twice (once to find its length, once to play it), and each
+// load must start the sequence afresh as the show's start-up does, or its
+// vibrato differs from the show's from the first note on.
+TEST(RandomWaveform, RenderAudioPlaysWhatTheShowPlays) {
+    const fs::path work = fresh_dir("random_wave");
+    test::ModuleBuilder module = short_module();
+    // Channel 2: a long note with random vibrato; channel 3: random tremolo.
+    module.set_note(0, 0, 2, 1, 30, 0xE, 0x43).set_note(0, 1, 2, 0, 84, 0x4, 0x8F);
+    module.set_note(0, 0, 3, 1, 40, 0xE, 0x73).set_note(0, 1, 3, 0, 84, 0x7, 0x8F);
+    module.set_note(1, 0, 2, 1, 30, 0x4, 0x6C).set_note(1, 0, 3, 1, 40, 0x7, 0x6C);
+    make_short_data(work / "data", module);
+    const Outcome captured = run(tool + " capture " + quoted(work / "data") + " " + quoted(work / "out"), work);
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    const Outcome render = run(tool + " render-audio " + quoted(work / "data/tehas2.mod") + " " +
+                                   quoted(work / "render.wav") + " --seconds 2.9",
+                               work);
+    ASSERT_EQ(render.status, 0) << render.err;
+    const std::vector<std::int16_t> show = read_wav(work / "out/audio.wav");
+    const std::vector<std::int16_t> rendered = read_wav(work / "render.wav");
+    ASSERT_EQ(rendered.size(), static_cast<std::size_t>(2.9 * sample_rate));
+    ASSERT_GE(show.size(), rendered.size());
+    std::size_t first_difference = rendered.size();
+    for (std::size_t k = 0; k < rendered.size(); ++k) {
+        if (rendered[k] != show[k]) {
+            first_difference = k;
+            break;
+        }
+    }
+    EXPECT_EQ(first_difference, rendered.size()) << "the render leaves the show's sound at sample " << first_difference;
+    fs::remove_all(work);
 }
 
 // --- video ----------------------------------------------------------------
@@ -532,6 +570,53 @@ void clock_and_sound_cover_the_whole_show() {
     EXPECT_LT(sound.size(), last_tick_start + buffer_samples);
 }
 
+// Started at order 16 the capture runs the show ahead and records from the
+// first update in order 16 on: every update (its index, position, time,
+// screen, palette and picture) and every sample are those of the whole
+// capture from that update on. A start the show never reaches is a usage
+// error that makes nothing.
+void starting_anywhere_gives_the_same_show() {
+    const fs::path& work = generated.work;
+    const Outcome started = run(tool + " capture " + quoted(work / "data") + " " + quoted(work / "from16") +
+                                    " --start 16 --frames",
+                                work);
+    ASSERT_EQ(started.status, 0) << started.err;
+    const std::vector<Update> from16 = read_updates(work / "from16/updates.tsv");
+    const std::vector<Update>& whole = generated.updates;
+    std::size_t first = 0;
+    while (first < whole.size() && whole[first].position < 1600) {
+        ++first;
+    }
+    ASSERT_EQ(from16.size(), whole.size() - first);
+    for (std::size_t i = 0; i < from16.size(); ++i) {
+        const Update& a = from16[i];
+        const Update& b = whole[first + i];
+        EXPECT_TRUE(a.index == b.index && a.position == b.position && a.frame_time == b.frame_time &&
+                    a.anim_advance == b.anim_advance && a.shown == b.shown && a.gain == b.gain &&
+                    a.offset == b.offset && a.hash == b.hash)
+            << "update " << b.index;
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%05ld.pgm", a.index);
+        const std::vector<std::uint8_t> pgm = read_bytes(work / "from16" / name);
+        ASSERT_GT(pgm.size(), picture_bytes) << name;
+        EXPECT_EQ(fnv1a(pgm.data() + pgm.size() - picture_bytes, picture_bytes), b.hash) << name;
+    }
+    // The sound from the first update's tick on (the clock starts at tick 0).
+    const std::vector<std::int16_t> all = read_wav(work / "out/audio.wav");
+    const std::vector<std::int16_t> part = read_wav(work / "from16/audio.wav");
+    const std::size_t from = static_cast<std::size_t>(whole[first].frame_time) * 882;
+    ASSERT_EQ(part.size(), all.size() - from);
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + static_cast<long>(from)));
+
+    const Outcome past = run(tool + " capture " + quoted(work / "data") + " " + quoted(work / "from26") +
+                                 " --start 26",
+                             work);
+    EXPECT_EQ(past.status, 2);
+    EXPECT_NE(past.err.find("--start 26: the show never gets there"), std::string::npos) << past.err;
+    EXPECT_NE(past.err.find("no further than position 2548 (order 25, row 48)"), std::string::npos) << past.err;
+    EXPECT_FALSE(fs::exists(work / "from26"));
+}
+
 TEST(GeneratedShow, FollowsTheScoreFromStartToEnd) {
     generated.work = fresh_dir("generated");
     const fs::path& work = generated.work;
@@ -548,6 +633,7 @@ TEST(GeneratedShow, FollowsTheScoreFromStartToEnd) {
         {"final_picture_is_shown_from_2400", final_picture_is_shown_from_2400},
         {"no_picture_is_black_but_the_gear_scenes_first", no_picture_is_black_but_the_gear_scenes_first},
         {"clock_and_sound_cover_the_whole_show", clock_and_sound_cover_the_whole_show},
+        {"starting_anywhere_gives_the_same_show", starting_anywhere_gives_the_same_show},
     };
     for (const auto& [name, check] : checks) {
         SCOPED_TRACE(name);

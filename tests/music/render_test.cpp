@@ -245,10 +245,10 @@ TEST_F(RenderAudio, StartLoopAndStallSetTheLength) {
         std::size_t samples;
         const char* said;
     } cases[] = {
-        {"one.mod", "--loop 2", 3u * 64u * row_samples, "the song played 3 times: it comes back to order entry 0"},
+        {"one.mod", "--loop 2", 3u * 64u * row_samples, "the song played 3 times: it comes back to order 0, row 0"},
         // From entry 1, entry 0 counts as played: the song ends where it wraps round to it.
-        {"two.mod", "--start 1", 64u * row_samples, "it comes back to order entry 0 at 0:07.68"},
-        {"two.mod", "", 2u * 64u * row_samples, "it comes back to order entry 0 at 0:15.36"},
+        {"two.mod", "--start 1", 64u * row_samples, "it comes back to order 0, row 0, at 0:07.68"},
+        {"two.mod", "", 2u * 64u * row_samples, "it comes back to order 0, row 0, at 0:15.36"},
         {"stall.mod", "", 2u * row_samples + tick_samples,
          "it stalls at position 2 (order 0, row 2: F00 sets the speed to 0) at 0:00.26"},
         {"stall.mod", "--loop 3", 2u * row_samples + tick_samples, "it stalls at position 2"},

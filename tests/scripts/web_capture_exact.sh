@@ -27,15 +27,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# compare NAME DATA: captures DATA with both builds and compares the files.
+# compare NAME DATA [OPTION...]: captures DATA with both builds (with the
+# capture's OPTIONs) and compares the files.
 compare() {
     local name=$1 data=$2
-    if ! "$tool" capture "$data" "$work/$name-native" 2>"$work/native.err"; then
+    shift 2
+    if ! "$tool" capture "$data" "$work/$name-native" "$@" 2>"$work/native.err"; then
         echo "FAIL: $name: the native capture failed: $(tail -n 3 "$work/native.err")" >&2
         failures=$((failures + 1))
         return
     fi
-    if ! node "$web_capture" "$data" "$work/$name-web" >"$work/web.out" 2>"$work/web.err"; then
+    if ! node "$web_capture" "$data" "$work/$name-web" "$@" >"$work/web.out" 2>"$work/web.err"; then
         echo "FAIL: $name: the web capture failed under node: $(tail -c 600 "$work/web.err")" >&2
         failures=$((failures + 1))
         return
@@ -55,6 +57,8 @@ compare() {
 }
 
 compare generated "$site_data"
+# Started part way: run ahead to order 16, the same from there in both builds.
+compare generated-from-16 "$site_data" --start 16
 
 make_data_set "$work/short"
 make_short_module "$work/short/data/tehas2.mod"

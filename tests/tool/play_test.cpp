@@ -33,7 +33,7 @@ TEST(Play, EndsByItselfAfterTheSecondsAsked) {
     EXPECT_EQ(r.out.rfind("starting ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("order   0  row "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("/ 0:02.0\n"), std::string::npos) << "the total on every line:\n" << r.out;
-    EXPECT_NE(r.out.find("0:02.00 of sound, as asked; the song itself comes back to order entry 0 at 0:07.68\n"),
+    EXPECT_NE(r.out.find("0:02.00 of sound, as asked; the song itself comes back to order 0, row 0, at 0:07.68\n"),
               std::string::npos)
         << r.out;
     fs::remove_all(dir);

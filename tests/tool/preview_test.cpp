@@ -46,9 +46,10 @@ TEST(Preview, SaysHowFarASongThatNeverEndsTheShowGets) {
     make_data_set(dir);
     const Outcome r = run(tool + " preview data sheets", dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    // Row 1 of order 0 jumps to order 24, whose 64 rows come back to it:
-    // 66 rows of 6 ticks, 7.92 s; the furthest position is 2463.
-    EXPECT_NE(r.out.find("music: 0:07.92, the whole song: it comes back to order entry 24 at 0:07.92 and never "
+    // Row 1 of order 0 jumps to order 24, whose 64 rows loop 16 times and
+    // then come back to its first: 2 + 16 x 64 = 1,026 rows of 6 ticks,
+    // 2:03.12; the furthest position is 2463.
+    EXPECT_NE(r.out.find("music: 2:03.12, the whole song: it comes back to order 24, row 0, at 2:03.12 and never "
                          "reaches position 2548 (it gets as far as 2463)"),
               std::string::npos)
         << r.out;

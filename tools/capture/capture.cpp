@@ -12,6 +12,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "capture/headless_run.hpp"
 #include "capture/recorder.hpp"
@@ -21,6 +23,7 @@
 #include "interrupt.hpp"
 #include "output_files.hpp"
 #include "progress.hpp"
+#include "show/run_ahead.hpp"
 #include "show/timeline.hpp"
 #include "wav.hpp"
 
@@ -82,8 +85,19 @@ int capture_main(int argc, char** argv) {
         ->type_name("N")
         ->check(whole_number_between(1, largest_video_scale))
         ->needs(video_option);
+    std::string start_text;
+    app.add_option("--start", start_text,
+                   "start at order entry ORDER (row ROW): the show is run ahead without writing anything to the first "
+                   "update that reaches it, and recorded from there, each update with its index, position and time "
+                   "in the whole show; audio.wav begins at that update's time")
+        ->type_name("ORDER[:ROW]")
+        ->excludes(video_option);
     if (int status = 0; !parse_arguments(app, argc, argv, status)) {
         return status;
+    }
+    show::StartPoint start;
+    if (std::string problem; !start_text.empty() && !show::parse_start_point(start_text, start, problem)) {
+        return usage_error(app, "--start " + problem);
     }
 
     Video video;
@@ -96,12 +110,28 @@ int capture_main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s is not a directory with the show's data files\n", command_name, data_dir.c_str());
         return exit_failure;
     }
+    // Run ahead to the start before anything is written, so that a start the
+    // song never reaches leaves nothing behind.
+    HeadlessRun run;
+    std::vector<std::int16_t> pending_sound;
+    const bool ahead = !start_text.empty();
+    if (ahead) {
+        bool reached = false;
+        std::int32_t furthest = -1;
+        if (!start_headless_at(run, data_dir, command_name, start, reached, pending_sound, furthest)) {
+            return exit_failure;
+        }
+        if (!reached) {
+            return usage_error(app, "--start " + start_text + ": the show never gets there; it ends (or plays 30 "
+                                    "minutes) first, having gone no further than " + show::reach_text(furthest));
+        }
+    }
     const std::string frames_dir = out_dir + "/frames";
     begin_outputs(command_name);
-    HeadlessRun run;
     Output updates;
     if (!make_output_folder(out_dir) || (frames && !make_output_folder(frames_dir)) ||
-        !open_output(updates, out_dir + "/updates.tsv") || !open_wav(run.sound, out_dir + "/audio.wav")) {
+        !open_output(updates, out_dir + "/updates.tsv") || !open_wav(run.sound, out_dir + "/audio.wav") ||
+        !write_wav(run.sound, pending_sound)) {
         return abandon_outputs();
     }
     Recorder recorder;
@@ -109,7 +139,7 @@ int capture_main(int argc, char** argv) {
 
     const Progress progress = start_progress();
     const auto& wall_start = progress.start;
-    const bool started = start_headless(run, data_dir, command_name);
+    const bool started = ahead || start_headless(run, data_dir, command_name);
     // The pictures' scratch file goes beside the video, so that a disk too
     // small for the video stops the capture at once, not after the whole show.
     const std::string video_dir = std::filesystem::path(video_path).parent_path().string();
@@ -127,9 +157,11 @@ int capture_main(int argc, char** argv) {
     const gfx::ScreenBuffer* presented = &black;
     int gain = show::timeline.palette_gain;
     int offset = show::timeline.palette_offset;
-    // The first write that fails ends the capture.
+    // The first write that fails ends the capture. Started ahead, the first
+    // update is pending already.
     const auto writing = [&] { return !output_failed() && !(recording && video.write_failed); };
-    while (!interrupted() && writing() && next_update(run, command_name)) {
+    bool pending = ahead;
+    while (!interrupted() && writing() && (std::exchange(pending, false) || next_update(run, command_name))) {
         // Everything presented before this update's time.
         if (recording) {
             write_video_until(video, update_sample(run), *presented, gain, offset);

@@ -53,7 +53,11 @@ void run_until_tick(HeadlessRun& run, std::int64_t tick) {
 
 }  // namespace
 
-bool start_headless(HeadlessRun& run, const std::string& data_dir, const char* command) {
+namespace {
+
+// The show's start-up to the start of the music: the data, the tables, the
+// module, the per-tick log.
+bool load_headless(HeadlessRun& run, const std::string& data_dir, const char* command) {
     // The random sequence from its start, as a freshly started show draws it.
     crand::state = {};
     const int failures = show::load_all_data(data_dir);
@@ -73,7 +77,35 @@ bool start_headless(HeadlessRun& run, const std::string& data_dir, const char* c
     run.positions.reserve(static_cast<std::size_t>(longest_show_ticks) + 8);
     run.wall_ms.reserve(static_cast<std::size_t>(longest_show_ticks));
     run.cpu_ms.reserve(static_cast<std::size_t>(longest_show_ticks));
+    return true;
+}
 
+}  // namespace
+
+bool start_headless_at(HeadlessRun& run, const std::string& data_dir, const char* command, show::StartPoint start,
+                       bool& reached, std::vector<std::int16_t>& pending_sound, std::int32_t& furthest) {
+    if (!load_headless(run, data_dir, command)) {
+        return false;
+    }
+    show::RunAhead ahead;
+    reached = show::run_ahead(ahead, start);
+    furthest = ahead.furthest;
+    if (reached) {
+        run.tick = ahead.tick;
+        run.clock = ahead.clock;
+        run.updates = ahead.updates;
+        run.positions = std::move(ahead.positions);
+        const std::int64_t first = ahead.samples - audio::buffer_samples;
+        const auto from = static_cast<std::size_t>(update_sample(run) - first);
+        pending_sound.assign(ahead.last_buffer.begin() + static_cast<std::ptrdiff_t>(from), ahead.last_buffer.end());
+    }
+    return true;
+}
+
+bool start_headless(HeadlessRun& run, const std::string& data_dir, const char* command) {
+    if (!load_headless(run, data_dir, command)) {
+        return false;
+    }
     // The start-up wait: the clock starts at the tick that begins the first row.
     for (std::int64_t k = 0; k < longest_show_ticks; ++k) {
         run_until_tick(run, k);

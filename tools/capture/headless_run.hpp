@@ -18,6 +18,7 @@
 #include "audio/output.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "show/present.hpp"
+#include "show/run_ahead.hpp"
 #include "wav.hpp"
 
 namespace tool {
@@ -49,6 +50,18 @@ constexpr std::int64_t longest_show_ticks = std::int64_t{30} * 60 * player::tick
 // False, with the reason on standard error, when the data cannot be loaded
 // or the song never starts its first row.
 bool start_headless(HeadlessRun& run, const std::string& data_dir, const char* command);
+
+// As start_headless, but then runs the show ahead (show::run_ahead) to the
+// first update that reaches `start`, writing nothing, and leaves that update
+// pending: draw it with draw_update before calling next_update. Nothing is
+// written to `run.sound`, which need not be open yet: the sound from the
+// update's time on, up to where the run ahead stopped, is left in
+// `pending_sound` for the caller to write first. Returns false with the
+// reason on standard error when the data cannot be loaded; `reached` false
+// when the show ends (or 30 minutes pass) first, with `furthest` the highest
+// position an update saw.
+bool start_headless_at(HeadlessRun& run, const std::string& data_dir, const char* command, show::StartPoint start,
+                       bool& reached, std::vector<std::int16_t>& pending_sound, std::int32_t& furthest);
 
 // Runs on to the next scene update, mixing the sound up to its tick, but
 // does not draw it. False after the update that ended the show, or when the

@@ -17,7 +17,7 @@ word_be() {
 # wait) starts a short looping sample, row 1 jumps (effect B) to order 24.
 # Order 24 plays pattern 1, a note on row 0, and the song's restart entry is
 # 24, so from then on the position stays within 2400-2463 for as long as the
-# show runs. With "contrast", row 1 of order 0 jumps to order 8 instead:
+# show runs (the song ends, and the show with it, after about two minutes). With "contrast", row 1 of order 0 jumps to order 8 instead:
 # position 800 switches the palette to the contrast ramp, and row 15 of order 8
 # (pattern 2) jumps on to order 24, so the final picture shows under that ramp.
 # The 16 rows at 800-815 last about 1.9 s, so a show held up for a moment on a
@@ -51,9 +51,15 @@ make_module() {
         # Row 1: channel 1 jumps.
         printf "\\000\\000\\000\\000\\000\\000\\013$first_jump"
         bytes $((1024 - 24)) 0
-        # Pattern 1. Row 0: channel 0 plays sample 1 at period 428.
+        # Pattern 1. Row 0: channel 0 plays sample 1 at period 428, channel
+        # 2 marks a pattern loop (E60) that row 63 repeats 15 times (E6F), so
+        # the song plays 16 x 64 rows, about two minutes, before it comes back.
         printf '\001\254\020\000'
-        bytes $((1024 - 4)) 0
+        bytes 4 0
+        printf '\000\000\016\140'
+        bytes $((1016 - 12)) 0
+        printf '\000\000\016\157'
+        bytes 4 0
         # Pattern 2. Row 15: channel 1 jumps to order 24.
         bytes $((15 * 16)) 0
         printf '\000\000\000\000\000\000\013\030'
