@@ -78,15 +78,11 @@ void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, 
 // 16 pixels of every row, so each row keeps the picture's own density: a blur
 // along the rows gives back the grey, with no comb of full and empty rows.
 void dither_rows(const Canvas& canvas, std::uint8_t* frame);
+// A dither against thresholds from a random sequence started at `seed`: no
+// pattern, so frame after frame laid over each other (an additive trail that
+// enlarges as it goes) adds up to the grey, without moire.
+void dither_noise(const Canvas& canvas, std::uint8_t* frame, std::uint32_t seed);
 // White where the grey is above `level`, black elsewhere: bold areas.
 void threshold(const Canvas& canvas, std::uint8_t* frame, double level);
-// The outline of what is drawn: pixels at the edge of the covered area, and
-// where the depth steps by more than `step` between neighbours (an ear in
-// front of the cheek), `width` pixels wide.
-void draw_outline(const Canvas& canvas, std::uint8_t* frame, double step, int width);
-// A polyline on a surface (object space), turned, moved and projected as
-// draw_mesh does, drawn `width` pixels wide where the surface shows.
-void draw_polyline(const Canvas& canvas, std::uint8_t* frame, const std::vector<Vec3>& points, const Mat3& turn,
-                   Vec3 offset, int width, double focal = 300.0);
 
 }  // namespace content
