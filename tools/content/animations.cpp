@@ -118,12 +118,20 @@ void frame_block(double s, Canvas& c) {
         }
     }
     Material m;
-    m.ambient = 0.0;
-    m.diffuse = 1.0;
-    m.specular = 0.2;
+    m.ambient = 0.3;
+    m.diffuse = 0.75;
+    m.specular = 0.3;
     m.rim = 0.15;
     draw_mesh(c, block, turn, {0.85 * swing, 0.25 * std::cos(2 * pi * s) - 0.05, 4.6}, m, side_light);
-    tone_into_band(c, 0.44, 0.22);
+    // A lamp above and to the left: each face falls off away from it, so the
+    // band shows every face as a gradient, not a flat plane.
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const std::size_t k = static_cast<std::size_t>(y * Canvas::width + x);
+            if (c.depth[k] < 1e29) c.grey[k] *= 1.15 - 0.45 * std::hypot(x - 80.0, y + 20.0) / 250;
+        }
+    }
+    tone_into_band(c, 0.42, 0.24);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
@@ -212,7 +220,7 @@ void frame_torus(double s, Canvas& c) {
     m.specular = 0.5;
     m.shininess = 30;
     m.rim = 0.3;
-    draw_mesh(c, torus, turn, {0, 0, 6.4}, m, key_light);
+    draw_mesh(c, torus, turn, {0, 0, 5.9}, m, key_light);
     tone_into_band(c, 0.36, 0.34);
 }
 
@@ -373,9 +381,9 @@ Bytes make_animation(int number) {
         std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
         switch (number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
-            case 1: frame_block(s, canvas); dither_rows(canvas, frame); break;
+            case 1: frame_block(s, canvas); dither_rows(canvas, frame, RowStart::scattered); break;
             case 2: frame_column(i, canvas, frame); break;
-            case 3: frame_torus(s, canvas); dither_rows(canvas, frame); break;
+            case 3: frame_torus(s, canvas); dither_rows(canvas, frame, RowStart::scattered); break;
             case 4: frame_head_turn(s, canvas, bald, frame); break;
             case 5: frame_orb(s, canvas); dither_rows(canvas, frame); break;
             case 6: frame_head_nod(s, canvas, bearded, frame); break;

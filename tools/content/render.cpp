@@ -154,10 +154,16 @@ double grey_at(const Canvas& canvas, int x, int y) {
 
 }  // namespace
 
-void dither_rows(const Canvas& canvas, std::uint8_t* frame) {
+void dither_rows(const Canvas& canvas, std::uint8_t* frame, RowStart start) {
+    std::uint32_t state = 7u;
     for (int y = 0; y < Canvas::height; ++y) {
+        int offset = row_shift * y;
+        if (start == RowStart::scattered) {
+            state = state * 1664525u + 1013904223u;
+            offset = static_cast<int>(state >> 28);
+        }
         for (int x = 0; x < Canvas::width; ++x) {
-            const int k = (x + row_shift * y) % 16;
+            const int k = (x + offset) % 16;
             const double threshold_level = (row_thresholds[static_cast<std::size_t>(k)] + 0.5) / 16.0;
             if (grey_at(canvas, x, y) > threshold_level) set_bit(frame, x, y);
         }

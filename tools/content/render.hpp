@@ -77,7 +77,14 @@ void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, 
 // An ordered dither whose threshold pattern holds all sixteen levels in every
 // 16 pixels of every row, so each row keeps the picture's own density: a blur
 // along the rows gives back the grey, with no comb of full and empty rows.
-void dither_rows(const Canvas& canvas, std::uint8_t* frame);
+// A window that is not a multiple of 16 pixels still counts one lit pixel
+// more or less depending on where it starts. With `stepped` rows, each row
+// starts the pattern 3 pixels further on, which lines those places up into a
+// fine diagonal hatching; with `scattered` rows, each row starts at a random
+// place, which leaves them as grain. Under the contrast ramp, where one pixel
+// more can turn grey into white, grain reads better than white diagonals.
+enum class RowStart { stepped, scattered };
+void dither_rows(const Canvas& canvas, std::uint8_t* frame, RowStart start = RowStart::stepped);
 // A dither against thresholds from a random sequence started at `seed`: no
 // pattern, so frame after frame laid over each other (an additive trail that
 // enlarges as it goes) adds up to the grey, without moire.
