@@ -274,7 +274,7 @@ double face_paint(bool old_man, Vec3 d) {
         }
         return 1.0;
     }
-    if (within(fx, fy, 0.0, -0.32, 0.2, 0.06)) return 0.0;  // mouth
+    if (within(fx, fy, 0.0, -0.33, 0.26, 0.07)) return 0.0;  // mouth
     return 1.0;
 }
 
@@ -319,7 +319,7 @@ double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
 void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double yaw = (ease(s) - 0.5) * 0.9;
     const Mat3 turn = rotate_y(yaw) * rotate_x(0.08 - 0.1 * std::sin(pi * s));
-    draw_head(head, turn, {0, -0.32, 6.0}, c, frame, 4000u + static_cast<std::uint32_t>(std::lround(39 * s)));
+    draw_head(head, turn, {0, -0.3, 5.2}, c, frame, 4000u + static_cast<std::uint32_t>(std::lround(39 * s)));
 }
 
 // ---- 5: a glowing banded orb with three moons circling it, and rays of
@@ -365,7 +365,7 @@ void frame_orb(double s, Canvas& c) {
 // ---- 6: an old bearded head nodding as it looks from one side to the other.
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const Mat3 turn = rotate_x(-0.25 + 0.4 * ease(s)) * rotate_y(0.35 - 0.7 * ease(s));
-    draw_head(head, turn, {0, -0.25, 6.2}, c, frame, 6000u + static_cast<std::uint32_t>(std::lround(39 * s)));
+    draw_head(head, turn, {0, -0.22, 5.4}, c, frame, 6000u + static_cast<std::uint32_t>(std::lround(39 * s)));
 }
 
 }  // namespace
