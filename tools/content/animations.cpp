@@ -110,11 +110,16 @@ void frame_block(double s, Canvas& c) {
     const double swing = std::sin(2 * pi * s);
     const Mat3 turn = rotate_z(0.35 * swing) * rotate_x(1.3 * pi * s + 0.4) * rotate_y(0.9 * pi * s + 0.6);
     // A glow behind it lights the plain ramp's opening; it stays well under
-    // the contrast ramp's band, which then shows it black.
+    // the contrast ramp's band, which then shows it black. Below it, a pool
+    // of light on the floor, half lit at its centre, with the block's shadow
+    // in it: the contrast ramp shows it as a lit stage fading into black.
+    const double shadow_x = 172 + 49 * swing;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double r = std::hypot(x + 0.5 - 160, (y + 0.5 - 96) * 1.4);
-            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = 0.3 * gauss(r / 115);
+            const double pool = 0.62 * gauss(std::hypot((x + 0.5 - 160) / 170, (y + 0.5 - 176) / 30));
+            const double shadow = 1.0 - 0.75 * gauss(std::hypot((x + 0.5 - shadow_x) / 55, (y + 0.5 - 172) / 8));
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::max(0.22 * gauss(r / 115), pool * shadow);
         }
     }
     Material m;
@@ -122,7 +127,7 @@ void frame_block(double s, Canvas& c) {
     m.diffuse = 0.75;
     m.specular = 0.3;
     m.rim = 0.15;
-    draw_mesh(c, block, turn, {0.85 * swing, 0.25 * std::cos(2 * pi * s) - 0.05, 4.6}, m, side_light);
+    draw_mesh(c, block, turn, {0.85 * swing, 0.25 * std::cos(2 * pi * s) + 0.05, 5.2}, m, side_light);
     // A lamp above and to the left: each face falls off away from it, so the
     // band shows every face as a gradient, not a flat plane.
     for (int y = 0; y < Canvas::height; ++y) {
