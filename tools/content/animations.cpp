@@ -18,7 +18,7 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 const Vec3 key_light{-0.55, 0.65, -0.55};  // toward the light: upper left, in front
-const Vec3 head_light{-0.25, 0.55, -0.8};  // from above and in front: the face lit, shadows under its features
+const Vec3 head_light{-0.12, 0.5, -0.86};  // from above and in front: the face lit, shadows under its features
 const Vec3 side_light{-0.85, 0.45, -0.25};  // low from the left: each face of a block its own shade
 
 double gauss(double t) { return std::exp(-t * t); }
@@ -322,7 +322,7 @@ void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::
 double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
 
 void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
-    const double yaw = (ease(s) - 0.5) * 0.9;
+    const double yaw = (ease(s) - 0.5) * 0.6;
     const Mat3 turn = rotate_y(yaw) * rotate_x(0.08 - 0.1 * std::sin(pi * s));
     draw_head(head, turn, {0, -0.3, 5.2}, c, frame, 4000u + static_cast<std::uint32_t>(std::lround(39 * s)));
 }
@@ -369,7 +369,7 @@ void frame_orb(double s, Canvas& c) {
 
 // ---- 6: an old bearded head nodding as it looks from one side to the other.
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
-    const Mat3 turn = rotate_x(-0.25 + 0.4 * ease(s)) * rotate_y(0.35 - 0.7 * ease(s));
+    const Mat3 turn = rotate_x(-0.2 + 0.3 * ease(s)) * rotate_y(0.25 - 0.5 * ease(s));
     draw_head(head, turn, {0, -0.22, 5.4}, c, frame, 6000u + static_cast<std::uint32_t>(std::lround(39 * s)));
 }
 
