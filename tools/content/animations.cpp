@@ -72,7 +72,7 @@ void frame_burst(double s, Canvas& c) {
     for (const Vec3& d : directions) {
         append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.9 * spread));
     }
-    const double core = 0.75 * (1.0 - spread) + 0.25;
+    const double core = (0.75 * (1.0 - spread) + 0.25) * (1.0 - 0.8 * late);  // burnt out by the end
     Mat3 core_scale;
     core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
     append_mesh(all, ball, core_scale, {0, 0, 0});
