@@ -300,8 +300,9 @@ Mesh head_mesh(bool old_man) {
 // that keeps nine tenths of the last picture and adds a fifth of the new
 // one: the white settles at full white within seven updates, the quarter-lit
 // skin near half white, and the black parts fade to the glow the trail
-// carries outward. The random pixels differ from frame to frame, so the
-// trail adds them up to a grey instead of a moire.
+// carries outward. The random quarter is the same in every frame: without a
+// pattern it gives no moire where the trail enlarges it over itself, and
+// fixed, it does not flicker as grain.
 void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::uint8_t* frame, std::uint32_t seed) {
     Material m;
     m.ambient = 0.1;
@@ -324,7 +325,7 @@ double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
 void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double yaw = (ease(s) - 0.5) * 0.6;
     const Mat3 turn = rotate_y(yaw) * rotate_x(0.08 - 0.1 * std::sin(pi * s));
-    draw_head(head, turn, {0, -0.3, 5.2}, c, frame, 4000u + static_cast<std::uint32_t>(std::lround(39 * s)));
+    draw_head(head, turn, {0, -0.3, 5.2}, c, frame, 4000u);
 }
 
 // ---- 5: a glowing banded orb with three moons circling it, and rays of
@@ -370,7 +371,7 @@ void frame_orb(double s, Canvas& c) {
 // ---- 6: an old bearded head nodding as it looks from one side to the other.
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const Mat3 turn = rotate_x(-0.2 + 0.3 * ease(s)) * rotate_y(0.25 - 0.5 * ease(s));
-    draw_head(head, turn, {0, -0.22, 5.4}, c, frame, 6000u + static_cast<std::uint32_t>(std::lround(39 * s)));
+    draw_head(head, turn, {0, -0.22, 5.4}, c, frame, 6000u);
 }
 
 }  // namespace

@@ -86,8 +86,9 @@ void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, 
 enum class RowStart { stepped, scattered };
 void dither_rows(const Canvas& canvas, std::uint8_t* frame, RowStart start = RowStart::stepped);
 // A dither against thresholds from a random sequence started at `seed`: no
-// pattern, so frame after frame laid over each other (an additive trail that
-// enlarges as it goes) adds up to the grey, without moire.
+// regular pattern, so copies of it laid over each other at slightly
+// different sizes (an additive trail that enlarges as it goes) add up to the
+// grey, without moire.
 void dither_noise(const Canvas& canvas, std::uint8_t* frame, std::uint32_t seed);
 // White where the grey is above `level`, black elsewhere: bold areas.
 void threshold(const Canvas& canvas, std::uint8_t* frame, double level);
