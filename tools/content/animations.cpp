@@ -269,7 +269,7 @@ double face_paint(bool old_man, Vec3 d) {
     if (d.z > -0.25) return 1.0;  // the back and the sides of the head
     const double ax = std::abs(fx);
     if (within(ax, fy, 0.29, 0.14, 0.045, 0.045)) return 1.5;  // a glint in each eye
-    if (within(ax, fy, 0.29, 0.17, 0.18, 0.15)) return 0.0;    // sockets and brows
+    if (within(ax, fy, 0.3, 0.17, 0.2, 0.18)) return 0.0;      // sockets and brows
     if (within(ax, fy, 0.07, -0.12, 0.05, 0.035)) return 0.0;  // nostrils
     if (old_man) {
         if (within(ax, fy, 0.14, -0.245, 0.17, 0.05)) return 1.4;  // moustache
@@ -279,7 +279,7 @@ double face_paint(bool old_man, Vec3 d) {
         }
         return 1.0;
     }
-    if (within(fx, fy, 0.0, -0.33, 0.26, 0.07)) return 0.0;  // mouth
+    if (within(fx, fy, 0.0, -0.34, 0.28, 0.09)) return 0.0;  // mouth
     return 1.0;
 }
 
