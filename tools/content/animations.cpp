@@ -136,7 +136,7 @@ void frame_block(double s, Canvas& c) {
             if (c.depth[k] < 1e29) c.grey[k] *= 1.15 - 0.45 * std::hypot(x - 80.0, y + 20.0) / 250;
         }
     }
-    tone_into_band(c, 0.42, 0.24);
+    tone_into_band(c, 0.42, 0.32);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
