@@ -78,7 +78,8 @@ void frame_burst(double s, Canvas& c) {
     append_mesh(all, ball, core_scale, {0, 0, 0});
     draw_mesh(c, all, group, {0, 0, 5.2}, Material{}, key_light);
     for (std::size_t k = 0; k < c.grey.size(); ++k) {
-        c.grey[k] = c.depth[k] < 1e29 ? std::min(1.0, c.grey[k] * (1.0 + 1.5 * late)) : c.grey[k] * (1.0 - 0.6 * late);
+        c.grey[k] = c.depth[k] < 1e29 ? std::min(1.0, c.grey[k] * (1.0 + 1.5 * late) + 0.5 * late)
+                                      : c.grey[k] * (1.0 - 0.6 * late);
     }
 }
 
