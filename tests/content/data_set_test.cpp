@@ -552,30 +552,137 @@ TEST_F(DataSet, BlurredAnimationsHaveTheSameDensityInEveryRow) {
     }
 }
 
-// The heads of the finale, under the additive zoom trail: line drawings
-// that light 1 to 15 % of the picture.
-TEST_F(DataSet, TheFinaleHeadsAreSparseLineDrawings) {
+// The lit pixels whose eight neighbours are all lit too, over all lit
+// pixels: near 1 for filled shapes, near 0 for lines one or two pixels wide.
+double filled_fraction(const std::vector<std::array<int, 320>>& bits) {
+    int lit = 0, inner = 0;
+    for (std::size_t y = 0; y < 192; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            if (bits[y][x] == 0) continue;
+            ++lit;
+            bool all = y > 0 && y < 191 && x > 0 && x < 319;
+            for (std::size_t dy = 0; all && dy < 3; ++dy) {
+                for (std::size_t dx = 0; all && dx < 3; ++dx) all = bits[y + dy - 1][x + dx - 1] != 0;
+            }
+            inner += all;
+        }
+    }
+    return lit == 0 ? 0.0 : static_cast<double>(inner) / lit;
+}
+
+int differing_pixels(const std::vector<std::array<int, 320>>& a, const std::vector<std::array<int, 320>>& b) {
+    int count = 0;
+    for (std::size_t y = 0; y < 192; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) count += a[y][x] != b[y][x];
+    }
+    return count;
+}
+
+// The heads of the finale, under the additive zoom trail: bold filled
+// shapes, not line drawings (most lit pixels lie inside a lit area), lighting
+// 5 to 30 % of the picture, so the trail neither loses them nor floods.
+TEST_F(DataSet, TheFinaleHeadsAreBoldFilledShapes) {
     for (const char* name : {"paa.raw", "ukko.raw"}) {
         const Bytes file = read_file(first / name);
         for (int f = 0; f < 40; ++f) {
+            const auto bits = frame_bits(file, f);
             int lit = 0;
-            for (const auto& row : frame_bits(file, f)) lit += std::accumulate(row.begin(), row.end(), 0);
-            EXPECT_GE(lit, 192 * 320 / 100) << name << " frame " << f;
-            EXPECT_LE(lit, 192 * 320 * 15 / 100) << name << " frame " << f;
+            for (const auto& row : bits) lit += std::accumulate(row.begin(), row.end(), 0);
+            EXPECT_GE(lit, 192 * 320 * 5 / 100) << name << " frame " << f;
+            EXPECT_LE(lit, 192 * 320 * 30 / 100) << name << " frame " << f;
+            EXPECT_GE(filled_fraction(bits), 0.6) << name << " frame " << f;
         }
     }
 }
 
 // The show reverses animation 2 every fourth row, so it mostly plays frames
-// 0 to 12: they must already move a lot.
-TEST_F(DataSet, AnimationTwoMovesWithinItsFirstTwelveFrames) {
+// 0 to 12: they must already move a lot, but by sliding large shapes a few
+// pixels at a time, which the block warp shows as moving tiles: from one
+// frame to the next at most 8 % of the pixels change.
+TEST_F(DataSet, AnimationTwoMovesWithinItsFirstTwelveFramesInLargeShapes) {
     const Bytes file = read_file(first / "na_eka.raw");
-    const auto a = frame_bits(file, 0), b = frame_bits(file, 12);
-    int differing = 0;
-    for (std::size_t y = 0; y < 192; ++y) {
-        for (std::size_t x = 0; x < 320; ++x) differing += a[y][x] != b[y][x];
+    EXPECT_GE(differing_pixels(frame_bits(file, 0), frame_bits(file, 12)), 192 * 320 / 5);
+    for (int f = 0; f < 12; ++f) {
+        const auto a = frame_bits(file, f), b = frame_bits(file, f + 1);
+        EXPECT_LE(differing_pixels(a, b), 192 * 320 * 8 / 100) << "frames " << f << " and " << f + 1;
+        EXPECT_GE(filled_fraction(a), 0.7) << "frame " << f;
     }
-    EXPECT_GE(differing, 192 * 320 / 5);
+}
+
+// Animations 1 and 3 are shown under the contrast ramp through a blur, where
+// only runs about half lit show as greys, and runs of 13 lit pixels in 16
+// or more show as flat white. Over the runs of 16 pixels that hold part of
+// the subject (3 lit pixels or more), the lit share averages 35 to 65 %, and
+// at most 2 % of the runs are nearly full.
+TEST_F(DataSet, TheContrastRampsSolidsLieInItsBand) {
+    for (const char* name : {"onnettomuus.raw", "na_toka.raw"}) {
+        const Bytes file = read_file(first / name);
+        const int frames = static_cast<int>(file.size()) / frame_bytes;
+        for (int f = 0; f < frames; f += 3) {
+            const auto bits = frame_bits(file, f);
+            int runs = 0, lit = 0, full = 0;
+            for (const auto& row : bits) {
+                for (std::size_t x = 0; x < 320; x += 16) {
+                    const auto from = row.begin() + static_cast<long>(x);
+                    const int count = std::accumulate(from, from + 16, 0);
+                    if (count < 3) continue;
+                    ++runs;
+                    lit += count;
+                    full += count >= 13;
+                }
+            }
+            ASSERT_GT(runs, 0) << name << " frame " << f;
+            const double share = static_cast<double>(lit) / (16.0 * runs);
+            EXPECT_GE(share, 0.35) << name << " frame " << f;
+            EXPECT_LE(share, 0.65) << name << " frame " << f;
+            EXPECT_LE(full * 50, runs) << name << " frame " << f;
+        }
+    }
+}
+
+// The ring of animation 3 stays inside the picture: nothing lit in the four
+// rows at its top and bottom edges.
+TEST_F(DataSet, AnimationThreeFitsInTheVisibleRows) {
+    const Bytes file = read_file(first / "na_toka.raw");
+    for (int f = 0; f < 40; ++f) {
+        const auto bits = frame_bits(file, f);
+        for (const std::size_t y : {0, 1, 2, 3, 188, 189, 190, 191}) {
+            EXPECT_EQ(std::accumulate(bits[y].begin(), bits[y].end(), 0), 0) << "frame " << f << " row " << y;
+        }
+    }
+}
+
+// The show advances animation 5 only on some rows of its two patterns, so
+// each frame must move visibly: counted in blocks of 16 x 4 pixels (what a
+// blur along the rows shows as one grey), a frame differs from the next by
+// 6 % of the block's pixels on average. A still subject under its changing
+// dither alone differs by about 3 %.
+TEST_F(DataSet, AnimationFiveMovesFromFrameToFrame) {
+    const Bytes file = read_file(first / "siunaus.raw");
+    const auto blocks = [](const std::vector<std::array<int, 320>>& bits) {
+        std::vector<int> counts;
+        for (std::size_t y = 0; y < 192; y += 4) {
+            for (std::size_t x = 0; x < 320; x += 16) {
+                int count = 0;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const auto from = bits[y + k].begin() + static_cast<long>(x);
+                    count += std::accumulate(from, from + 16, 0);
+                }
+                counts.push_back(count);
+            }
+        }
+        return counts;
+    };
+    double change = 0;
+    int pairs = 0;
+    for (int f = 0; f + 1 < 40; f += 2) {
+        const std::vector<int> a = blocks(frame_bits(file, f)), b = blocks(frame_bits(file, f + 1));
+        int sum = 0;
+        for (std::size_t k = 0; k < a.size(); ++k) sum += std::abs(a[k] - b[k]);
+        change += static_cast<double>(sum) / (64.0 * static_cast<double>(a.size()));
+        ++pairs;
+    }
+    EXPECT_GE(change / pairs, 0.06);
 }
 
 TEST_F(DataSet, TheDiscTextureIsAWheelWithNothingOutsideRadius128) {
@@ -620,12 +727,16 @@ TEST_F(DataSet, TheStripsSevenTilesAreDistinct) {
 // The strip is only shown under the contrast ramp, which shows indices
 // 121-135 as greys and 136 and above as white: the plates and their bevels
 // lie in the greys, the emblems in the white, and almost nothing below 121,
-// which would show black.
+// which would show black. At the end of the scene it is blurred along the
+// rows with a window of 15, which adds up index / 15 (truncated) over the
+// window: the plates must then still give greys, not black, in at least a
+// fifth of the windows.
 TEST_F(DataSet, TheStripLivesInTheContrastRampsGreys) {
     const Bytes strip = read_file(first / "kooste.raw");
     ASSERT_EQ(strip.size(), 448u * 47);
     for (int t = 0; t < 7; ++t) {
         int black = 0, grey = 0, white = 0;
+        int windows = 0, blurred_grey = 0;
         for (int y = 0; y < 47; ++y) {
             for (int x = 0; x < 64; ++x) {
                 const int v = strip[static_cast<std::size_t>(y * 448 + 64 * t + x)];
@@ -633,15 +744,24 @@ TEST_F(DataSet, TheStripLivesInTheContrastRampsGreys) {
                 grey += v >= 121 && v <= 135;
                 white += v >= 136;
             }
+            for (int x = 0; x + 15 <= 64; ++x) {
+                int sum = 0;
+                for (int k = 0; k < 15; ++k) sum += strip[static_cast<std::size_t>(y * 448 + 64 * t + x + k)] / 15;
+                ++windows;
+                blurred_grey += sum >= 121 && sum <= 135;
+            }
         }
         EXPECT_LE(black, 64 * 47 / 20) << "tile " << t;
         EXPECT_GE(grey, 64 * 47 / 2) << "tile " << t;
         EXPECT_GE(white, 64 * 47 / 20) << "tile " << t;
+        EXPECT_GE(blurred_grey * 5, windows) << "tile " << t;
     }
 }
 
 // The pictures shown under the plain ramp are not dark: the gear's metal
-// averages 160 or more, the title picture 75 or more.
+// averages 190 or more and covers at least 65 % of the wheel's disc of
+// radius 128 (which holds pi x 128^2 = 51,472 texels), so the gear scene,
+// discs on black, is not dim; the title picture averages 75 or more.
 TEST_F(DataSet, TheGearAndTheTitleAreBright) {
     const Bytes disc = read_file(first / "ratas.raw");
     double metal = 0;
@@ -651,7 +771,8 @@ TEST_F(DataSet, TheGearAndTheTitleAreBright) {
         texels += t != 0;
     }
     ASSERT_GT(texels, 0);
-    EXPECT_GE(metal / texels, 160.0);
+    EXPECT_GE(metal / texels, 190.0);
+    EXPECT_GE(texels, 51472 * 65 / 100);
     const Bytes title = read_file(first / "molvaren.raw");
     ASSERT_EQ(title.size(), 61440u);
     EXPECT_GE(std::accumulate(title.begin(), title.end(), 0.0) / 61440, 75.0);

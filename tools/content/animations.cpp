@@ -18,6 +18,8 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 const Vec3 key_light{-0.55, 0.65, -0.55};  // toward the light: upper left, in front
+const Vec3 head_light{-0.12, 0.5, -0.86};  // from above and in front: the face lit, shadows under its features
+const Vec3 side_light{-0.85, 0.45, -0.25};  // low from the left: each face of a block its own shade
 
 double gauss(double t) { return std::exp(-t * t); }
 double smooth(double lo, double hi, double x) {
@@ -47,7 +49,11 @@ void draw_ring(Canvas& canvas, double cx, double cy, double radius, double thick
 }
 
 // ---- 0: a burst of spheres from one bright core, with its shock ring.
-// Restarted on the beat, so frame 0 is the moment of impact.
+// Restarted on the beat, so frame 0 is the moment of impact. The late
+// frames, which the show plays at the end of each pattern and then through
+// an additive zoom trail, shrink the spheres to white-hot sparks and dim the
+// rings: sparse and bright on black, they draw streaks in the trail instead
+// of a smear.
 void frame_burst(double s, Canvas& c) {
     const double spread = 1.0 - std::pow(1.0 - s, 3.0);  // fast at first, easing out
     draw_ring(c, 160, 96, 18 + 190 * std::pow(s, 0.6), 5 + 10 * s, 0.85 * (1.0 - 0.7 * s));
@@ -59,20 +65,41 @@ void frame_burst(double s, Canvas& c) {
                                               {golden, 0, -1}, {golden, 0, 1}, {-golden, 0, -1}, {-golden, 0, 1}}};
     const Mesh ball = sphere_mesh(1.0, 24, 16);
     Mesh all;
-    const double ball_radius = 0.42 - 0.12 * s;
+    const double late = smooth(0.45, 1.0, s);
+    const double ball_radius = 0.42 - 0.1 * s - 0.2 * late;
     Mat3 scale;
     scale.r = {Vec3{ball_radius, 0, 0}, Vec3{0, ball_radius, 0}, Vec3{0, 0, ball_radius}};
     for (const Vec3& d : directions) {
         append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.9 * spread));
     }
-    const double core = 0.75 * (1.0 - spread) + 0.25;
+    const double core = (0.75 * (1.0 - spread) + 0.25) * (1.0 - 0.8 * late);  // burnt out by the end
     Mat3 core_scale;
     core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
     append_mesh(all, ball, core_scale, {0, 0, 0});
     draw_mesh(c, all, group, {0, 0, 5.2}, Material{}, key_light);
+    for (std::size_t k = 0; k < c.grey.size(); ++k) {
+        c.grey[k] = c.depth[k] < 1e29 ? std::min(1.0, c.grey[k] * (1.0 + 1.5 * late) + 0.5 * late)
+                                      : c.grey[k] * (1.0 - 0.6 * late);
+    }
+}
+
+// Under the contrast ramp only a narrow band of blurred levels, about half
+// of the pixels lit, shows as grey; fewer lit pixels show black, more show
+// white. A solid meant for that ramp keeps its lighting L (0..1) inside a
+// narrow range of densities around one half, so that after the blur its
+// faces fall on both sides of the band and into it: a shadow side in black,
+// a lit side in white, and the turn between them in greys.
+void tone_into_band(Canvas& c, double darkest, double range) {
+    for (std::size_t k = 0; k < c.grey.size(); ++k) {
+        if (c.depth[k] < 1e29) c.grey[k] = darkest + range * c.grey[k];
+    }
 }
 
 // ---- 1: a heavy rounded block tumbling and swinging across the frame.
+// Shown first under the plain ramp and then under the contrast ramp, both
+// through a blur whose window swings from 10 to 60 pixels: its faces lie
+// between 40 and 66 % lit, which the plain ramp shows as a grey block and
+// the contrast ramp as black, grey and white faces.
 void frame_block(double s, Canvas& c) {
     const Mesh block = make_surface(48, 32, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
@@ -83,65 +110,84 @@ void frame_block(double s, Canvas& c) {
     });
     const double swing = std::sin(2 * pi * s);
     const Mat3 turn = rotate_z(0.35 * swing) * rotate_x(1.3 * pi * s + 0.4) * rotate_y(0.9 * pi * s + 0.6);
-    // A glow behind it lights the plain ramp's opening; it stays under the
-    // contrast ramp's threshold, which then shows it black.
+    // A glow behind it lights the plain ramp's opening; it stays well under
+    // the contrast ramp's band, which then shows it black. Below it, a pool
+    // of light on the floor, half lit at its centre, with the block's shadow
+    // in it: the contrast ramp shows it as a lit stage fading into black.
+    const double shadow_x = 172 + 49 * swing;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double r = std::hypot(x + 0.5 - 160, (y + 0.5 - 96) * 1.4);
-            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = 0.42 * gauss(r / 115);
+            const double pool = 0.62 * gauss(std::hypot((x + 0.5 - 160) / 170, (y + 0.5 - 176) / 30));
+            const double shadow = 1.0 - 0.75 * gauss(std::hypot((x + 0.5 - shadow_x) / 55, (y + 0.5 - 172) / 8));
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::max(0.22 * gauss(r / 115), pool * shadow);
         }
     }
     Material m;
-    m.ambient = 0.15;
-    m.specular = 0.7;
-    m.rim = 0.6;
-    draw_mesh(c, block, turn, {0.85 * swing, 0.25 * std::cos(2 * pi * s) - 0.05, 4.6}, m, key_light);
+    m.ambient = 0.3;
+    m.diffuse = 0.75;
+    m.specular = 0.3;
+    m.rim = 0.15;
+    draw_mesh(c, block, turn, {0.85 * swing, 0.25 * std::cos(2 * pi * s) + 0.05, 5.2}, m, side_light);
+    // A lamp above and to the left: each face falls off away from it, so the
+    // band shows every face as a gradient, not a flat plane.
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const std::size_t k = static_cast<std::size_t>(y * Canvas::width + x);
+            if (c.depth[k] < 1e29) c.grey[k] *= 1.15 - 0.45 * std::hypot(x - 80.0, y + 20.0) / 250;
+        }
+    }
+    tone_into_band(c, 0.42, 0.32);
 }
 
-// ---- 2: a column of black and white checks that wrings itself to and fro.
-// The show reverses it every fourth row, so it mostly plays frames 0 to 12:
-// one wringing, from a twist one way to the other, takes those twelve frames.
-constexpr int column_sides = 4;       // a rounded square cross-section
-constexpr int column_checks = 2;      // checks around each side
-constexpr int column_bands = 9;       // checks along the axis
+// ---- 2: a barrel of large black and white checks that turns and wrings
+// itself to and fro. The show reverses it every fourth row, so it mostly
+// plays frames 0 to 12: in those frames it turns by most of a check and
+// twists from one way to the other. It is shown without a blur and then
+// through the block warp, which cuts it into tiles of 40 pixels: checks
+// and rays far wider than a tile, moving a few pixels per frame, slide
+// through the tiles instead of flickering.
+constexpr int column_checks = 6;      // checks around the barrel
+constexpr int column_bands = 4;       // checks along the axis
 constexpr int wring_frames = 12;
+constexpr double turn_per_frame = 4.5 * pi / 180;  // radians
 
 void frame_column(int i, Canvas& c, std::uint8_t* frame) {
-    const double twist = 1.1 * std::sin(pi * (i - wring_frames / 2.0) / wring_frames);  // radians, middle to tip
-    const int nu = column_sides * column_checks * 8, nv = column_bands * 6;
+    const double twist = 0.45 * std::sin(pi * (i - wring_frames / 2.0) / wring_frames);  // radians, middle to tip
+    const int nu = column_checks * 12, nv = column_bands * 12;
     Mesh column = make_surface(nu, nv, [twist](double u, double v) {
         const double theta = 2 * pi * u;
         const double cs = std::cos(theta), sn = std::sin(theta);
-        const double n = 6.0;
+        const double n = 3.0;
         const double k = std::pow(std::pow(std::abs(cs), n) + std::pow(std::abs(sn), n), -1.0 / n);
         const double h = 2 * v - 1;  // -1..1 along the axis
-        const double r = 0.95 * (1.0 - 0.25 * h * h);
+        const double r = 0.9 * (1.0 - 0.22 * h * h);
         const double a = twist * h;
         const double x = r * k * cs, z = r * k * sn;
-        return Vec3{x * std::cos(a) - z * std::sin(a), 1.0 * h, x * std::sin(a) + z * std::cos(a)};
+        return Vec3{x * std::cos(a) - z * std::sin(a), 0.95 * h, x * std::sin(a) + z * std::cos(a)};
     });
     // Checks follow the mesh cells, so their borders are sharp.
     for (std::size_t t = 0; t < column.triangles.size(); ++t) {
         const int cell = static_cast<int>(t / 2);
-        const int check_u = (cell % nu) * column_sides * column_checks / nu, check_v = (cell / nu) * column_bands / nv;
+        const int check_u = (cell % nu) * column_checks / nu, check_v = (cell / nu) * column_bands / nv;
         column.paint.push_back((check_u + check_v) % 2 == 0 ? 1.0 : 0.1);
     }
-    const Mat3 turn = rotate_x(-0.3) * rotate_y(pi / 2 * i / wring_frames);
-    // Behind it, rays that turn the other way: bold white wedges on black.
-    constexpr int rays = 12;
+    const Mat3 turn = rotate_x(-0.3) * rotate_y(turn_per_frame * i);
+    // Behind it, broad rays that turn slowly the other way: white wedges on black.
+    constexpr int rays = 8;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
-            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + pi / 2 / rays * i / wring_frames;
-            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::sin(rays * a) > 0.55 ? 1.0 : 0.0;
+            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.02 * i;
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::sin(rays * a) > 0.3 ? 1.0 : 0.0;
         }
     }
     Material m;
     m.ambient = 0.45;
     m.rim = 0.0;
-    draw_mesh(c, column, turn, {0, 0.05, 4.6}, m, key_light);
+    draw_mesh(c, column, turn, {0, 0.05, 5.0}, m, key_light);
     // A black gap between the rays and the barrel keeps its shape apart:
     // the covered area widened by `gap` pixels (a square, in two passes).
-    constexpr int gap = 4;
+    constexpr int gap = 5;
     std::vector<std::uint8_t> near(c.depth.size()), wide(c.depth.size());
     const auto at = [](int x, int y) { return static_cast<std::size_t>(y * Canvas::width + x); };
     for (int y = 0; y < Canvas::height; ++y) {
@@ -162,10 +208,12 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
         if (wide[k] != 0 && c.depth[k] >= 1e29) c.grey[k] = 0.0;
     }
     threshold(c, frame, 0.3);
-    draw_outline(c, frame, 0.5, 2);
 }
 
-// ---- 3: a ring (torus) rolling over in space.
+// ---- 3: a ring (torus) rolling over in space, small enough that its
+// whole outline stays within the 192 visible rows at every turn. Shown
+// under the contrast ramp through a blur of 10, where a half-lit run shows
+// grey, less black and more white: its shading spans that turn.
 void frame_torus(double s, Canvas& c) {
     const Mesh torus = make_surface(72, 36, [](double u, double v) {
         const double a = 2 * pi * u, b = 2 * pi * v;
@@ -174,9 +222,12 @@ void frame_torus(double s, Canvas& c) {
     });
     const Mat3 turn = rotate_z(0.3 + 0.4 * s) * rotate_x(0.9 + 1.2 * pi * s) * rotate_y(0.8 * pi * s);
     Material m;
-    m.specular = 0.8;
-    m.shininess = 40;
-    draw_mesh(c, torus, turn, {0, 0, 4.4}, m, key_light);
+    m.ambient = 0.05;
+    m.specular = 0.5;
+    m.shininess = 30;
+    m.rim = 0.3;
+    draw_mesh(c, torus, turn, {0, 0, 5.9}, m, key_light);
+    tone_into_band(c, 0.36, 0.34);
 }
 
 // A head as a displaced sphere: nose, eye sockets, brows, mouth, chin, ears,
@@ -204,119 +255,96 @@ Vec3 head_point(bool old_man, Vec3 d) {
     return Vec3{0.82 * d.x * r, 1.08 * d.y * r, 0.95 * d.z * r};
 }
 
+// Inside an ellipse of half axes a and b about (x, y)? (Face coordinates.)
+bool within(double fx, double fy, double x, double y, double a, double b) {
+    const double u = (fx - x) / a, v = (fy - y) / b;
+    return u * u + v * v < 1.0;
+}
+
+// How much light the skin at direction `d` gives back: black pupils, nostrils
+// and mouth, dark sockets and brows, light whites of the eyes; for the old
+// man the strands of his beard and moustache. Bold features, several pixels
+// wide on the screen, so the face reads through the trail and the warp.
+double face_paint(bool old_man, Vec3 d) {
+    const double fx = d.x, fy = d.y;
+    if (d.z > -0.25) return 1.0;  // the back and the sides of the head
+    const double ax = std::abs(fx);
+    if (within(ax, fy, 0.29, 0.14, 0.045, 0.045)) return 1.5;  // a glint in each eye
+    if (within(ax, fy, 0.3, 0.17, 0.2, 0.18)) return 0.0;      // sockets and brows
+    if (within(ax, fy, 0.07, -0.12, 0.05, 0.035)) return 0.0;  // nostrils
+    if (old_man) {
+        if (within(ax, fy, 0.14, -0.245, 0.17, 0.05)) return 1.4;  // moustache
+        if (within(fx, fy, 0.0, -0.34, 0.14, 0.04)) return 0.0;    // mouth
+        if (fy < -0.3) {  // beard: broad light strands with dark gaps between
+            return std::sin(28 * fx + 5 * fy) > -0.2 ? 1.4 : 0.0;
+        }
+        return 1.0;
+    }
+    if (within(fx, fy, 0.0, -0.34, 0.28, 0.09)) return 0.0;  // mouth
+    return 1.0;
+}
+
 Mesh head_mesh(bool old_man) {
-    return make_surface(96, 64, [old_man](double u, double v) { return head_point(old_man, sphere_direction(u, v)); });
+    constexpr int nu = 200, nv = 140;
+    Mesh mesh = make_surface(nu, nv, [old_man](double u, double v) { return head_point(old_man, sphere_direction(u, v)); });
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const int cell = static_cast<int>(t / 2);
+        const double u = (cell % nu + 0.5) / nu, v = (cell / nu + 0.5) / nv;
+        mesh.paint.push_back(face_paint(old_man, sphere_direction(u, v)));
+    }
+    return mesh;
 }
 
-// A point of the face by its place seen from the front: x to the head's
-// left as we look at it, y up, both within the unit circle.
-Vec3 face_point(bool old_man, double x, double y) {
-    return head_point(old_man, Vec3{x, y, -std::sqrt(std::max(0.0, 1.0 - x * x - y * y))});
+// The heads are cut in three tones, like a stencil: the lit skin white, the
+// half-lit skin a quarter of its pixels lit at random, the shadow side and
+// the features black. The finale shows them through an additive zoom trail
+// that keeps nine tenths of the last picture and adds a fifth of the new
+// one: the white settles at full white within seven updates, the quarter-lit
+// skin near half white, and the black parts fade to the glow the trail
+// carries outward. The random quarter is the same in every frame: without a
+// pattern it gives no moire where the trail enlarges it over itself, and
+// fixed, it does not flicker as grain.
+void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::uint8_t* frame, std::uint32_t seed) {
+    Material m;
+    m.ambient = 0.1;
+    m.diffuse = 0.9;
+    m.specular = 0.2;
+    m.shininess = 16;
+    m.rim = 0.0;
+    draw_mesh(c, head, turn, offset, m, head_light);
+    for (std::size_t k = 0; k < c.grey.size(); ++k) {
+        const double v = c.grey[k];
+        c.grey[k] = v > 0.45 ? 1.0 : (v > 0.22 ? 0.25 : 0.0);
+    }
+    dither_noise(c, frame, seed);
 }
 
-using Stroke = std::vector<Vec3>;
-
-// An ellipse on the face, centre (x, y), half axes a and b.
-Stroke face_ellipse(bool old_man, double x, double y, double a, double b) {
-    Stroke s;
-    for (int k = 0; k <= 24; ++k) {
-        const double t = 2 * pi * k / 24;
-        s.push_back(face_point(old_man, x + a * std::cos(t), y + b * std::sin(t)));
-    }
-    return s;
-}
-
-// A curve on the face through y = y0 + bend × x² from x0 to x1.
-Stroke face_arc(bool old_man, double x0, double x1, double y0, double bend) {
-    Stroke s;
-    for (int k = 0; k <= 16; ++k) {
-        const double x = x0 + (x1 - x0) * k / 16;
-        s.push_back(face_point(old_man, x, y0 + bend * x * x));
-    }
-    return s;
-}
-
-// The face's lines: eyes with their pupils, brows, the ridge and wings of
-// the nose, the mouth; for the old man the furrows of his brow, a moustache
-// and the strands of his beard.
-std::vector<Stroke> face_strokes(bool old_man) {
-    std::vector<Stroke> strokes;
-    for (double side : {-1.0, 1.0}) {
-        // A white eye around a black pupil, filled by nested ellipses.
-        for (double size = 0.45; size <= 1.0; size += 0.11) {
-            strokes.push_back(face_ellipse(old_man, side * 0.31, 0.155, 0.11 * size, 0.05 * size));
-        }
-        strokes.push_back(face_arc(old_man, side * 0.16, side * 0.46, 0.3 - 0.9 * 0.31 * 0.31, 0.9));
-        Stroke wing;
-        for (int k = 0; k <= 8; ++k) {
-            const double t = pi * k / 8;
-            wing.push_back(face_point(old_man, side * (0.05 + 0.05 * std::sin(t)), -0.1 + 0.05 * std::cos(t)));
-        }
-        strokes.push_back(wing);
-    }
-    Stroke ridge;
-    for (int k = 0; k <= 8; ++k) ridge.push_back(face_point(old_man, 0.03, 0.12 - 0.2 * k / 8));
-    strokes.push_back(ridge);
-    strokes.push_back(face_arc(old_man, -0.17, 0.17, -0.315, 0.8));
-    if (!old_man) {
-        strokes.push_back(face_arc(old_man, -0.1, 0.1, -0.4, 0.5));  // the lower lip
-        for (double side : {-1.0, 1.0}) strokes.push_back(face_arc(old_man, side * 0.38, side * 0.55, -0.12, 1.2));
-        return strokes;
-    }
-    for (int k = 0; k < 3; ++k) strokes.push_back(face_arc(old_man, -0.3, 0.3, 0.44 + 0.06 * k, -0.4));
-    for (double side : {-1.0, 1.0}) {
-        Stroke moustache;
-        for (int k = 0; k <= 10; ++k) {
-            const double x = side * 0.32 * k / 10;
-            moustache.push_back(face_point(old_man, x, -0.22 - 0.6 * x * x));
-        }
-        strokes.push_back(moustache);
-    }
-    for (int k = -4; k <= 4; ++k) {  // beard strands from the cheeks and the chin downward
-        Stroke strand;
-        for (int j = 0; j <= 12; ++j) {
-            const double t = j / 12.0;
-            const double x = 0.11 * k * (1.0 - 0.35 * t) + 0.03 * std::sin(6 * t + k);
-            strand.push_back(face_point(old_man, x, -0.36 - 0.55 * t));
-        }
-        strokes.push_back(strand);
-    }
-    return strokes;
-}
-
-// The heads are line drawings, light on black, for the zoom trail: the
-// outline and the face's lines, no shading, which the trail would flood and
-// whose dither would ripple as it streams outward.
-void draw_head(const Mesh& head, bool old_man, const Mat3& turn, Vec3 offset, Canvas& c, std::uint8_t* frame) {
-    draw_mesh(c, head, turn, offset, Material{}, key_light);
-    draw_outline(c, frame, 0.15, 2);
-    for (const Stroke& s : face_strokes(old_man)) draw_polyline(c, frame, s, turn, offset, 3);
-}
-
-// ---- 4: a bald head turning from one profile to the other.
-// The heads ease in and out of their turns: the trail then piles up their
-// lines where they pause, and the face reads there.
+// ---- 4: a bald head turning from one side to the other. The heads ease in
+// and out of their turns and turn only so far that both eyes stay in view.
 double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
 
 void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
-    const double yaw = (ease(s) - 0.5) * 1.5;
-    const Mat3 turn = rotate_y(yaw) * rotate_x(0.1 - 0.12 * std::sin(pi * s));
-    draw_head(head, false, turn, {0, -0.2, 4.6}, c, frame);
+    const double yaw = (ease(s) - 0.5) * 0.6;
+    const Mat3 turn = rotate_y(yaw) * rotate_x(0.08 - 0.1 * std::sin(pi * s));
+    draw_head(head, turn, {0, -0.3, 5.2}, c, frame, 4000u);
 }
 
-// ---- 5: a glowing orb with turning rays of light around it.
+// ---- 5: a glowing banded orb with three moons circling it, and rays of
+// light around it that turn and reach out and back. The show advances it
+// only on some rows, so every frame moves by a lot: the rays turn by a sixth
+// of their spacing, the moons by nine degrees of their orbit.
 void frame_orb(double s, Canvas& c) {
-    const double turn = 2 * pi / 16 * 1.5 * s;
-    const double reach = 0.85 + 0.15 * std::sin(pi * s);
+    const double turn = 2 * pi / 16 * 6 * s;
+    const double reach = 0.8 + 0.3 * std::sin(4 * pi * s);
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double dx = x + 0.5 - 160, dy = y + 0.5 - 96;
             const double r = std::hypot(dx, dy);
-            const double a = std::atan2(dy, dx) - turn;
-            const double ray = std::pow(0.5 + 0.5 * std::cos(16 * a), 6.0);
-            const double small_ray = std::pow(0.5 + 0.5 * std::cos(16 * a + pi), 12.0) * 0.6;
+            const double a = std::atan2(dy, dx);
+            const double ray = std::pow(0.5 + 0.5 * std::cos(16 * (a - turn)), 6.0);
+            const double small_ray = std::pow(0.5 + 0.5 * std::cos(10 * (a + 0.6 * turn)), 12.0) * 0.6;
             const double fall = std::exp(-r / (150 * reach));
-            const double glow = std::exp(-std::pow(std::max(0.0, r - 52) / 22, 2));
+            const double glow = std::exp(-std::pow(std::max(0.0, r - 52) / (16 + 10 * reach), 2));
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] =
                 std::clamp((ray + small_ray) * fall * smooth(40, 70, r) + 0.7 * glow * smooth(40, 56, r), 0.0, 1.0);
         }
@@ -325,13 +353,26 @@ void frame_orb(double s, Canvas& c) {
     m.ambient = 0.2;
     m.specular = 0.9;
     m.rim = 0.6;
-    draw_mesh(c, sphere_mesh(1.0, 48, 32), rotate_y(s), {0, 0, 6.0}, m, {-0.3, 0.5, -0.8}, 300.0);
+    constexpr int nu = 48, nv = 32, bands = 6;
+    Mesh orb = sphere_mesh(1.0, nu, nv);
+    for (std::size_t t = 0; t < orb.triangles.size(); ++t) {  // bands running around it, slanted
+        const int cell = static_cast<int>(t / 2);
+        const int band = (cell / nu * bands / nv + cell % nu * 2 / nu) % 2;
+        orb.paint.push_back(band == 0 ? 1.0 : 0.55);
+    }
+    draw_mesh(c, orb, rotate_z(0.35) * rotate_y(2 * pi * s), {0, 0, 6.0}, m, {-0.3, 0.5, -0.8}, 300.0);
+    const Mesh moon = sphere_mesh(0.22, 16, 12);
+    for (int k = 0; k < 3; ++k) {
+        const double orbit = 2 * pi * (s + k / 3.0);
+        const Vec3 at = {1.75 * std::cos(orbit), 0.45 * std::sin(orbit) * 0.5 - 0.15 * std::cos(orbit), 1.2 * std::sin(orbit)};
+        draw_mesh(c, moon, Mat3{}, Vec3{0, 0, 6.0} + at, m, {-0.3, 0.5, -0.8}, 300.0);
+    }
 }
 
 // ---- 6: an old bearded head nodding as it looks from one side to the other.
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
-    const Mat3 turn = rotate_x(-0.35 + 0.6 * ease(s)) * rotate_y(0.5 - 1.0 * ease(s));
-    draw_head(head, true, turn, {0, -0.1, 5.0}, c, frame);
+    const Mat3 turn = rotate_x(-0.2 + 0.3 * ease(s)) * rotate_y(0.25 - 0.5 * ease(s));
+    draw_head(head, turn, {0, -0.22, 5.4}, c, frame, 6000u);
 }
 
 }  // namespace
@@ -347,9 +388,9 @@ Bytes make_animation(int number) {
         std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
         switch (number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
-            case 1: frame_block(s, canvas); dither_rows(canvas, frame); break;
+            case 1: frame_block(s, canvas); dither_rows(canvas, frame, RowStart::scattered); break;
             case 2: frame_column(i, canvas, frame); break;
-            case 3: frame_torus(s, canvas); dither_rows(canvas, frame); break;
+            case 3: frame_torus(s, canvas); dither_rows(canvas, frame, RowStart::scattered); break;
             case 4: frame_head_turn(s, canvas, bald, frame); break;
             case 5: frame_orb(s, canvas); dither_rows(canvas, frame); break;
             case 6: frame_head_nod(s, canvas, bearded, frame); break;

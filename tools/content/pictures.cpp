@@ -58,13 +58,13 @@ struct GearShape {
     int teeth = 18;
     double outer = 127.0;      // tooth tips
     double root = 110.0;       // foot of the teeth
-    double rim_inner = 84.0;
-    double hub_outer = 30.0;
-    double hole = 15.0;
+    double rim_inner = 74.0;
+    double hub_outer = 38.0;
+    double hole = 13.0;
     int spokes = 6;
-    double spoke_half_width = 8.0;
-    double bolt_radius = 97.0;
-    double bolt_hole = 4.5;
+    double spoke_half_width = 12.0;
+    double bolt_radius = 92.0;
+    double bolt_hole = 5.5;
 };
 
 // 0 where there is no metal, otherwise a region number: 1 teeth, 2 rim,
@@ -114,7 +114,7 @@ std::vector<double> render_gear(const GearShape& g, int size, double centre, dou
     height.blur(2);
     std::vector<double> out(static_cast<std::size_t>(size * size), 0.0);
     const double lx = -0.55, ly = -0.6, lz = 0.58;  // light from the upper left
-    constexpr std::array<double, 5> base = {0, 205, 185, 160, 225};
+    constexpr std::array<double, 5> base = {0, 230, 212, 190, 240};
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const int reg = region[static_cast<std::size_t>(y * size + x)];
@@ -126,7 +126,7 @@ std::vector<double> render_gear(const GearShape& g, int size, double centre, dou
             const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
             const double r = std::hypot(dx, dy) * texels, theta = std::atan2(dy, dx);
             const double brushed = 18 * std::cos(2 * theta - 0.8) + 6 * std::sin(r * 1.7);  // turned metal
-            const double v = (base[static_cast<std::size_t>(reg)] + brushed) * (0.62 + 0.6 * lambert) * brightness;
+            const double v = (base[static_cast<std::size_t>(reg)] + brushed) * (0.68 + 0.5 * lambert) * brightness;
             out[static_cast<std::size_t>(y * size + x)] = std::clamp(v, 1.0, 255.0);
         }
     }
@@ -139,86 +139,91 @@ constexpr int tile_width = 64;
 constexpr int tile_height = 47;
 
 // Signed distance (negative inside) of tile emblem `t` at (x, y), relative to
-// the tile's centre, in pixels.
+// the tile's centre, in pixels. Bold shapes with strokes 5 pixels wide or
+// more, which stay shapes when the plasma's last bars blur them along the rows.
 double emblem_distance(int t, double x, double y) {
     const double r = std::hypot(x, y), a = std::atan2(y, x);
     switch (t) {
-        case 0: {  // a small gear
-            const double teeth = 15.0 + 3.0 * (std::cos(8 * a) > 0 ? 1 : 0);
-            return std::max(r - teeth, 5.0 - r);
+        case 0: {  // a gear with a hole
+            const double teeth = 16.0 + 4.5 * (std::cos(8 * a) > 0 ? 1 : 0);
+            return std::max(r - teeth, 7.0 - r);
         }
         case 1: {  // a five-pointed star, one point up
             const double sector = 2 * pi / 5;
             const double phi = std::abs(std::fmod(a + pi / 2 + 10 * pi + sector / 2, sector) - sector / 2);
-            const double outer = 21, inner = 9;
+            const double outer = 22, inner = 11;
             const double tx = outer, ty = 0;
             const double ix = inner * std::cos(pi / 5), iy = inner * std::sin(pi / 5);
             const double ex = ix - tx, ey = iy - ty, len = std::hypot(ex, ey);
             const double px = r * std::cos(phi), py = r * std::sin(phi);
             return -(ex * (py - ty) - ey * (px - tx)) / len;
         }
-        case 2: {  // a target of rings
-            const double ring = std::abs(std::fmod(r + 0.0, 8.0) - 4.0) - 1.6;
-            return r > 19 ? r - 19 : ring;
+        case 2: {  // a target: a ring and a bull's eye
+            return std::min(std::abs(r - 16) - 3.5, r - 6);
         }
         case 3: {  // three waves
             double d = 1e9;
             for (int k = -1; k <= 1; ++k) {
-                d = std::min(d, std::abs(y - 10.0 * k - 4.0 * std::sin(x * 0.28 + k)) - 1.8);
+                d = std::min(d, std::abs(y - 12.0 * k - 4.0 * std::sin(x * 0.22 + k)) - 3.0);
             }
-            return std::max(d, std::abs(x) - 22);
+            return std::max(d, std::abs(x) - 24);
         }
         case 4: {  // a spiral
             double best = 1e9;
-            for (int turn = 0; turn < 4; ++turn) {
+            for (int turn = 0; turn < 3; ++turn) {
                 const double phase = std::fmod(a + 2 * pi, 2 * pi) + 2 * pi * turn;
-                best = std::min(best, std::abs(r - 1.05 * phase) - 1.8);
+                best = std::min(best, std::abs(r - 1.45 * phase) - 3.0);
             }
-            return std::max(best, r - 20);
+            return std::max(best, r - 21);
         }
-        case 5: {  // a diamond with a checked inside
-            const double diamond = (std::abs(x) + std::abs(y) * 1.2) - 20;
-            const double u = x + y, v = x - y;
-            const bool check = (static_cast<int>(std::floor(u / 7)) + static_cast<int>(std::floor(v / 7))) % 2 == 0;
-            return check ? diamond : std::max(diamond, 1.0);
+        case 5: {  // a diamond with a diamond cut out of it
+            const double diamond = std::abs(x) + std::abs(y) * 1.15 - 23;
+            return std::max(diamond, 9 - (std::abs(x) + std::abs(y) * 1.15));
         }
         default: {  // a crescent and a star point
-            const double moon = std::max(r - 17, 13 - std::hypot(x - 7, y - 3));
-            const double dot = std::hypot(x - 12, y + 9) - 3;
+            const double moon = std::max(r - 19, 15 - std::hypot(x - 8, y - 3));
+            const double dot = std::hypot(x - 13, y + 10) - 4.5;
             return std::min(moon, dot);
         }
     }
 }
 
 // The strip is shown only under the contrast ramp, which shows indices 121
-// to 135 as the greys 16 to 240 and everything from 136 on as white. A tile
-// is drawn in the grey the window shows and then stored as the index that
-// shows it.
-constexpr int contrast_first = 120;  // index shown black; each index above adds 16 levels
-constexpr int contrast_white = 250;  // an index well inside the white part
-
-std::uint8_t contrast_index(double level) {
-    if (level >= 248) return contrast_white;
-    return static_cast<std::uint8_t>(contrast_first + std::lround(std::clamp(level, 0.0, 240.0) / 16));
-}
+// to 135 as the greys 16 to 240 and everything from 136 on as white, first
+// as it is and at the end through a blur of 15 pixels along the rows. That
+// blur adds up index / 15 over its window: 8 for indices 120 to 134, 9 for
+// 135 to 149. So the plates are a mixture of index 128 (grey 128) and 135
+// (grey 240), spread evenly along each row: seen as they are, a ribbed grey
+// plate whose brightness is the share of 135; blurred, the same share gives
+// 120 + the number of 135s in the window, the ramp's whole band of greys.
+// The emblem is white (index 255), inside a near-black outline (index 121).
+constexpr int plate_dark = 128;
+constexpr int plate_light = 135;
+constexpr int outline_index = 121;
+constexpr int emblem_index = 255;
 
 void draw_tile(Bytes& strip, int t) {
     for (int y = 0; y < tile_height; ++y) {
+        double carry = 0.5 * ((y * 7) % 11) / 11.0;  // rows start the spreading at different places
         for (int x = 0; x < tile_width; ++x) {
-            // A raised grey plate with a dark frame and a bevel lit from the
-            // upper left, a soft dark well behind the emblem, and the emblem
-            // in white above its shadow.
+            // The plate's light: lit from the upper left, a bevel along its
+            // edges, a darker well behind the emblem.
             const int edge = std::min({x, y, tile_width - 1 - x, tile_height - 1 - y});
-            double v = 70 + 60.0 * y / tile_height;
-            if (edge == 0) v = 16;
-            else if (edge <= 2) v = (x <= 2 || y <= 2) && x < tile_width - 3 && y < tile_height - 3 ? 224 : 32;
+            double light = 0.62 - 0.3 * y / tile_height;
+            if (edge <= 3) light = (x <= 3 || y <= 3) && x < tile_width - 4 && y < tile_height - 4 ? 0.95 : 0.08;
             const double cx = x + 0.5 - tile_width / 2.0, cy = y + 0.5 - tile_height / 2.0;
-            if (edge > 2) v -= 40 * std::exp(-(cx * cx + cy * cy) / 400.0);
-            const double cover = std::clamp(0.5 - emblem_distance(t, cx, cy), 0.0, 1.0);
-            const double shadow = std::clamp(0.5 - emblem_distance(t, cx - 2, cy - 2), 0.0, 1.0);
-            v = v * (1 - 0.8 * shadow);
-            v = v * (1 - cover) + 255 * cover;
-            strip[static_cast<std::size_t>(y * 448 + t * tile_width + x)] = contrast_index(v);
+            if (edge > 3) light -= 0.25 * std::exp(-(cx * cx + cy * cy) / 500.0);
+            carry += std::clamp(light, 0.0, 1.0);
+            int index = plate_dark;
+            if (carry >= 1.0) {
+                carry -= 1.0;
+                index = plate_light;
+            }
+            if (edge == 0) index = outline_index;
+            const double d = emblem_distance(t, cx, cy);
+            if (d < 2.0) index = outline_index;
+            if (d < 0.0) index = emblem_index;
+            strip[static_cast<std::size_t>(y * 448 + t * tile_width + x)] = static_cast<std::uint8_t>(index);
         }
     }
 }

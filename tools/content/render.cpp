@@ -152,17 +152,30 @@ double grey_at(const Canvas& canvas, int x, int y) {
     return canvas.grey[static_cast<std::size_t>(y * Canvas::width + x)];
 }
 
-bool covered(const Canvas& canvas, int x, int y) {
-    return canvas.depth[static_cast<std::size_t>(y * Canvas::width + x)] < 1e29;
-}
-
 }  // namespace
 
-void dither_rows(const Canvas& canvas, std::uint8_t* frame) {
+void dither_rows(const Canvas& canvas, std::uint8_t* frame, RowStart start) {
+    std::uint32_t state = 7u;
+    for (int y = 0; y < Canvas::height; ++y) {
+        int offset = row_shift * y;
+        if (start == RowStart::scattered) {
+            state = state * 1664525u + 1013904223u;
+            offset = static_cast<int>(state >> 28);
+        }
+        for (int x = 0; x < Canvas::width; ++x) {
+            const int k = (x + offset) % 16;
+            const double threshold_level = (row_thresholds[static_cast<std::size_t>(k)] + 0.5) / 16.0;
+            if (grey_at(canvas, x, y) > threshold_level) set_bit(frame, x, y);
+        }
+    }
+}
+
+void dither_noise(const Canvas& canvas, std::uint8_t* frame, std::uint32_t seed) {
+    std::uint32_t state = seed;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
-            const int k = (x + row_shift * y) % 16;
-            const double threshold_level = (row_thresholds[static_cast<std::size_t>(k)] + 0.5) / 16.0;
+            state = state * 1664525u + 1013904223u;
+            const double threshold_level = static_cast<double>(state >> 8) / 16777216.0;
             if (grey_at(canvas, x, y) > threshold_level) set_bit(frame, x, y);
         }
     }
@@ -172,54 +185,6 @@ void threshold(const Canvas& canvas, std::uint8_t* frame, double level) {
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             if (grey_at(canvas, x, y) > level) set_bit(frame, x, y);
-        }
-    }
-}
-
-void draw_outline(const Canvas& canvas, std::uint8_t* frame, double step, int width) {
-    for (int y = 0; y < Canvas::height; ++y) {
-        for (int x = 0; x < Canvas::width; ++x) {
-            if (!covered(canvas, x, y)) continue;
-            const double z = canvas.depth[static_cast<std::size_t>(y * Canvas::width + x)];
-            bool edge = false;
-            constexpr std::array<std::array<int, 2>, 4> neighbours = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
-            for (const auto& n : neighbours) {
-                const int nx = x + n[0], ny = y + n[1];
-                if (nx < 0 || ny < 0 || nx >= Canvas::width || ny >= Canvas::height) continue;
-                // Only the nearer side of a step is marked, so a line stays one pixel wide.
-                edge = edge || !covered(canvas, nx, ny) ||
-                       canvas.depth[static_cast<std::size_t>(ny * Canvas::width + nx)] > z + step;
-            }
-            if (!edge) continue;
-            for (int k = 0; k < width; ++k) set_bit(frame, x + k - width / 2, y);
-        }
-    }
-}
-
-void draw_polyline(const Canvas& canvas, std::uint8_t* frame, const std::vector<Vec3>& points, const Mat3& turn,
-                   Vec3 offset, int width, double focal) {
-    constexpr double hidden_by = 0.04;  // depth by which a point may lie behind the surface drawn there
-    const auto project = [&](Vec3 p, double& sx, double& sy) {
-        const Vec3 q = turn * p + offset;
-        sx = Canvas::width / 2.0 + focal * q.x / q.z;
-        sy = Canvas::height / 2.0 - focal * q.y / q.z;
-        return q.z;
-    };
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        double ax = 0, ay = 0, bx = 0, by = 0;
-        project(points[i], ax, ay);
-        project(points[i + 1], bx, by);
-        const int steps = std::max(1, static_cast<int>(std::ceil(2 * std::hypot(bx - ax, by - ay))));
-        for (int k = 0; k <= steps; ++k) {
-            const double t = static_cast<double>(k) / steps;
-            double sx = 0, sy = 0;
-            const double z = project(points[i] * (1 - t) + points[i + 1] * t, sx, sy);
-            const int x = static_cast<int>(std::floor(sx)), y = static_cast<int>(std::floor(sy));
-            if (x < 0 || y < 0 || x >= Canvas::width || y >= Canvas::height) continue;
-            if (z > canvas.depth[static_cast<std::size_t>(y * Canvas::width + x)] + hidden_by) continue;
-            for (int dy = 0; dy < width; ++dy) {
-                for (int dx = 0; dx < width; ++dx) set_bit(frame, x + dx - width / 2, y + dy - width / 2);
-            }
         }
     }
 }

@@ -77,16 +77,20 @@ void draw_mesh(Canvas& canvas, const Mesh& mesh, const Mat3& turn, Vec3 offset, 
 // An ordered dither whose threshold pattern holds all sixteen levels in every
 // 16 pixels of every row, so each row keeps the picture's own density: a blur
 // along the rows gives back the grey, with no comb of full and empty rows.
-void dither_rows(const Canvas& canvas, std::uint8_t* frame);
+// A window that is not a multiple of 16 pixels still counts one lit pixel
+// more or less depending on where it starts. With `stepped` rows, each row
+// starts the pattern 3 pixels further on, which lines those places up into a
+// fine diagonal hatching; with `scattered` rows, each row starts at a random
+// place, which leaves them as grain. Under the contrast ramp, where one pixel
+// more can turn grey into white, grain reads better than white diagonals.
+enum class RowStart { stepped, scattered };
+void dither_rows(const Canvas& canvas, std::uint8_t* frame, RowStart start = RowStart::stepped);
+// A dither against thresholds from a random sequence started at `seed`: no
+// regular pattern, so copies of it laid over each other at slightly
+// different sizes (an additive trail that enlarges as it goes) add up to the
+// grey, without moire.
+void dither_noise(const Canvas& canvas, std::uint8_t* frame, std::uint32_t seed);
 // White where the grey is above `level`, black elsewhere: bold areas.
 void threshold(const Canvas& canvas, std::uint8_t* frame, double level);
-// The outline of what is drawn: pixels at the edge of the covered area, and
-// where the depth steps by more than `step` between neighbours (an ear in
-// front of the cheek), `width` pixels wide.
-void draw_outline(const Canvas& canvas, std::uint8_t* frame, double step, int width);
-// A polyline on a surface (object space), turned, moved and projected as
-// draw_mesh does, drawn `width` pixels wide where the surface shows.
-void draw_polyline(const Canvas& canvas, std::uint8_t* frame, const std::vector<Vec3>& points, const Mat3& turn,
-                   Vec3 offset, int width, double focal = 300.0);
 
 }  // namespace content
