@@ -46,9 +46,10 @@ make_data_set "$work"
 
 start_xvfb 800x600
 
-# start_show ARGS...: the show on the slow song; sets window to its window.
+# start_show ARGS...: the show on the slow song, its sound through the audio
+# driver $audio; sets window to its window.
 start_show() {
-    (cd "$work" && SDL_AUDIODRIVER=dummy SDL12COMPAT_WINDOW_SCALING=1 exec "$show" "$@" >"$work/out" 2>"$work/err") &
+    (cd "$work" && SDL_AUDIODRIVER=$audio AUDIODEV=molvaren_no_such_device SDL12COMPAT_WINDOW_SCALING=1 exec "$show" "$@" >"$work/out" 2>"$work/err") &
     show_pid=$!
     local i
     window=
@@ -82,39 +83,49 @@ row_of() {
     [[ $seen =~ order\ ([0-9]+),\ row\ ([0-9]+) ]] && echo $((BASH_REMATCH[1] * 64 + BASH_REMATCH[2]))
 }
 
-if start_show --rehearse; then
-    wait_title "order 0, row [0-9]+, scene 1 of 10 \(animation 1" "the show's first rows"
-    xdotool key Right
-    wait_title "order 3, row (4[89]|5[0-9]|6[0-3]), scene 2 of 10 \(animation 3" "Right from scene 1"
-    xdotool key Right
-    wait_title "order 4, row [0-9]+, scene 3 of 10 \(animation 0" "Right from scene 2"
-    xdotool key Left
-    wait_title "order 3, row (4[89]|5[0-9]|6[0-3]), scene 2 of 10" "Left from scene 3"
+# The sound through a device of the media library's (its silent "dummy"
+# driver) and, with an ALSA device that does not exist, through the timer
+# that clocks the player when no device opens: each must hold and go on.
+for audio in dummy alsa; do
+    if start_show --rehearse; then
+        wait_title "order 0, row [0-9]+, scene 1 of 10 \(animation 1" "the show's first rows"
+        xdotool key Right
+        wait_title "order 3, row (4[89]|5[0-9]|6[0-3]), scene 2 of 10 \(animation 3" "Right from scene 1"
+        xdotool key Right
+        wait_title "order 4, row [0-9]+, scene 3 of 10 \(animation 0" "Right from scene 2"
+        xdotool key Left
+        wait_title "order 3, row (4[89]|5[0-9]|6[0-3]), scene 2 of 10" "Left from scene 3"
 
-    # Space holds the song: the same row for a second; Space again goes on.
-    xdotool key space
-    wait_title "order 3, row [0-9]+, paused, scene 2 of 10" "Space"
-    held=$seen
-    sleep 1
-    seen=$(title)
-    [ "$seen" = "$held" ] || fail "paused, the title moved from \"$held\" to \"$seen\""
-    held_row=$(row_of)
-    xdotool key space
-    wait_title "order [34], row [0-9]+, scene [23] of 10" "Space again"
-    sleep 1
-    seen=$(title)
-    moved=$(($(row_of) - held_row))
-    # Eight rows a second at speed 6; the title lags by at most one update.
-    [ "$moved" -ge 6 ] && [ "$moved" -le 10 ] ||
-        fail "a second after the pause the song moved $moved rows (\"$held\" to \"$seen\"), expected about 8"
+        # Space holds the song: the same row for a second; Space again goes on.
+        xdotool key space
+        wait_title "order 3, row [0-9]+, paused, scene 2 of 10" "Space"
+        held=$seen
+        sleep 1
+        seen=$(title)
+        [ "$seen" = "$held" ] || fail "$audio: paused, the title moved from \"$held\" to \"$seen\""
+        held_row=$(row_of)
+        xdotool key space
+        wait_title "order [34], row [0-9]+, scene [23] of 10" "Space again"
+        sleep 1
+        seen=$(title)
+        moved=$(($(row_of) - held_row))
+        # Eight rows a second at speed 6; the title lags by at most one update.
+        [ "$moved" -ge 6 ] && [ "$moved" -le 10 ] ||
+            fail "$audio: a second after the pause the song moved $moved rows (\"$held\" to \"$seen\"), expected about 8"
 
-    xdotool key Escape
-    wait_for_exit "$show_pid" 10
-    show_pid=
-    [ "$exit_status" = 0 ] || fail "--rehearse: status $exit_status, expected 0; stderr: $(cat "$work/err")"
-fi
+        xdotool key Escape
+        wait_for_exit "$show_pid" 10
+        show_pid=
+        [ "$exit_status" = 0 ] || fail "--rehearse ($audio): status $exit_status, expected 0; stderr: $(cat "$work/err")"
+        if [ "$audio" = alsa ]; then
+            grep -q "no audio device .*the show plays without sound" "$work/err" ||
+                fail "alsa: the show did not fall back to its timer; stderr: $(cat "$work/err")"
+        fi
+    fi
+done
 
 # Without --rehearse the keys change nothing, and the show runs on.
+audio=dummy
 if start_show; then
     sleep 0.5
     xdotool key Right space Left
