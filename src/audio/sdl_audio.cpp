@@ -115,6 +115,20 @@ void pt_start(int rate) {
     }
 }
 
+void pt_pause() {
+    if (sdl_audio.device_open) {
+        SDL_PauseAudio(1);
+        // The callback runs with the device's lock held: once the lock is
+        // ours no fill is under way, and the paused device starts no other.
+        SDL_LockAudio();
+        SDL_UnlockAudio();
+        return;
+    }
+    if (sdl_audio.clock_running.exchange(false) && sdl_audio.clock.joinable()) {
+        sdl_audio.clock.join();
+    }
+}
+
 void pt_stop() {
     close_device();
     if (sdl_audio.clock_running.exchange(false) && sdl_audio.clock.joinable()) {

@@ -24,6 +24,11 @@ int pt_init();
 // device, or starts the timer thread that stands in for it.
 void pt_start(int rate);
 
+// Holds playback, for pt_start to take it up again: pauses the device and
+// waits for a fill in progress to finish, or stops and joins the timer
+// thread. Afterwards nothing runs the player or the mixer until pt_start.
+void pt_pause();
+
 // Ends playback for a clean exit: closes the device or stops and joins the
 // timer thread. Safe to call more than once, or before pt_start.
 void pt_stop();

@@ -1,7 +1,7 @@
 // The show's entry point. SDL 1.2 may rename main to wrap it; run_show does
 // all the work. The show takes no options: --help and --version print a
-// short text and exit, --start ORDER[:ROW] starts the show part way, --data
-// DIR names the data folder, an argument without a dash the song to play,
+// short text and exit, --start ORDER[:ROW] starts the show part way,
+// --rehearse adds the rehearsal keys, --data DIR names the data folder, an argument without a dash the song to play,
 // and every other option is ignored.
 #include <cstdio>
 #include <cstring>
@@ -26,7 +26,7 @@ std::string tool_path(const char* program) {
 void print_help(const char* program) {
     const std::string tool = tool_path(program);
     std::printf(
-        "usage: molvaren [--data DIR] [--start ORDER[:ROW]] [SONG.mod] | --help | --version\n"
+        "usage: molvaren [--data DIR] [--start ORDER[:ROW]] [--rehearse] [SONG.mod] | --help | --version\n"
         "\n"
         "Molvaren, a self-running audiovisual show: one tracker module through its own\n"
         "player and mixer, and greyscale effects locked to the song position, in a\n"
@@ -36,6 +36,11 @@ void print_help(const char* program) {
         "                       show is run ahead, silent and unseen, to the first\n"
         "                       scene update there, and goes on from it exactly as the\n"
         "                       whole show would; status 2 if it never gets there\n"
+        "  --rehearse           rehearsal keys: Space pauses and resumes picture and\n"
+        "                       sound, Right and Left jump to the start of the next\n"
+        "                       and the previous scene (run ahead from the show's\n"
+        "                       start, as --start does); the window's title shows\n"
+        "                       the order entry, row and scene\n"
         "  --data DIR           read the eleven files from DIR instead of data/\n"
         "  SONG.mod             play this module instead of the data set's; one the\n"
         "                       player cannot use is refused with the reason (status 1)\n"
@@ -46,6 +51,7 @@ void print_help(const char* program) {
         "\n"
         "Keys: Escape or any mouse button ends the show, as does Ctrl+C in the\n"
         "terminal; it also ends by itself after its last scene (order 25, row 48).\n"
+        "Without --rehearse every other key is ignored.\n"
         "\n"
         "The companion tool, %s, makes the data set (make-data DIR),\n"
         "tells whether a module fits the show (info MODULE), plays and renders it\n"
@@ -73,6 +79,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.start_given = true;
+            continue;
+        }
+        if (argument == "--rehearse") {
+            options.rehearse = true;
             continue;
         }
         if (argument == "--data" || argument.rfind("--data=", 0) == 0) {

@@ -12,12 +12,15 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "audio/sdl_audio.hpp"
 #include "gfx/screen_buffer.hpp"
 #include "player/player.hpp"
 #include "show/data.hpp"
 #include "show/present.hpp"
+#include "show/rehearse.hpp"
 #include "show/show.hpp"
 #include "show/song_walk.hpp"
 #include "show/tables.hpp"
@@ -142,16 +145,34 @@ bool present(SDL_Surface* surface, const gfx::ScreenBuffer& screen) {
     return true;
 }
 
-// Escape or any mouse button ends the show; every other event, the close
-// button included, is taken and dropped.
-bool drain_events() {
-    bool ends = false;
+// What one pass over the events asked for.
+struct Input {
+    bool ends = false;          // Escape or a mouse button
+    bool toggle_pause = false;  // Space, an odd number of times
+    int jump = 0;               // scene ranges to move: Right +1, Left -1 each
+};
+
+// Escape or any mouse button ends the show; when rehearsing, Space, Right and
+// Left are taken too. Every other event, the close button included, is taken
+// and dropped.
+Input drain_events(bool rehearse) {
+    Input input;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         const int key = event.type == SDL_KEYDOWN ? static_cast<int>(event.key.keysym.sym) : 0;
-        ends = event_ends_show(event.type, key) || ends;
+        input.ends = event_ends_show(event.type, key) || input.ends;
+        if (!rehearse || event.type != SDL_KEYDOWN) {
+            continue;
+        }
+        if (key == SDLK_SPACE) {
+            input.toggle_pause = !input.toggle_pause;
+        } else if (key == SDLK_RIGHT) {
+            ++input.jump;
+        } else if (key == SDLK_LEFT) {
+            --input.jump;
+        }
     }
-    return ends;
+    return input;
 }
 
 // Opens the window and readies it: caption, hidden pointer, a black surface
@@ -241,6 +262,99 @@ bool run_ahead_to_start(const ShowOptions& options, RunAhead& ahead, std::uint32
     return true;
 }
 
+// The frame clock and the scenes go on from the run ahead's pending update,
+// which is drawn now.
+FrameClock go_on_from(const RunAhead& ahead) {
+    FrameClock clock = ahead.clock;
+    const auto simulated_ms = static_cast<std::uint32_t>(ahead.tick * player::tick_ms) - ahead.clock.clock_start;
+    clock.clock_start = SDL_GetTicks() - simulated_ms;
+    update_timeline(ahead.positions[static_cast<std::size_t>(ahead.tick)], clock.frame_time, clock.anim_advance);
+    return clock;
+}
+
+// While paused the loop looks at the keys this often and draws nothing new.
+constexpr Uint32 paused_wait_ms = 10;
+
+// Where a rehearsal stands.
+struct Rehearsal {
+    bool paused = false;
+    Uint32 paused_at = 0;        // SDL_GetTicks when the pause began
+    std::int32_t position = -1;  // the song position of the latest update
+    std::string title;           // the window's title as last set
+};
+
+// Space: the sound holds, and the frame clock with it, so that both take up
+// again where they stopped.
+void toggle_pause(Rehearsal& rehearsal, FrameClock& clock) {
+    if (!rehearsal.paused) {
+        audio::pt_pause();
+        rehearsal.paused_at = SDL_GetTicks();
+    } else {
+        clock.clock_start += SDL_GetTicks() - rehearsal.paused_at;
+        audio::pt_start(player::ticks_per_second);
+    }
+    rehearsal.paused = !rehearsal.paused;
+}
+
+// Starts the show afresh and runs it ahead to `start`, with the window's
+// palette left alone until it gets there. False when it does not.
+bool restart_at(StartPoint start, const std::vector<std::uint8_t>& module_bytes, RunAhead& ahead) {
+    timeline.set_grey_palette = nullptr;
+    const bool reached =
+        restart_show(data.module_image, module_bytes) != 0 && run_ahead(ahead, start);
+    timeline.set_grey_palette = switch_window_palette;
+    return reached;
+}
+
+// Right and Left: the show, started afresh and run ahead exactly as --start
+// does, goes on from the first update of the scene range `step` ranges on
+// from the one showing (none past the last; Left in the first starts it
+// again). A song that never gets there stays where it was, and says so. A
+// pause goes on. False when the show cannot be started again at all.
+bool jump_scenes(Rehearsal& rehearsal, int step, const std::vector<std::uint8_t>& module_bytes, FrameClock& clock) {
+    const std::int32_t from = std::max(rehearsal.position, 0);
+    if (step > 0 && scene_at(from) == scene_count - 1) {
+        return true;
+    }
+    const StartPoint target = scene_jump(from, step);
+    if (!rehearsal.paused) {
+        audio::pt_pause();
+    }
+    RunAhead ahead;
+    if (!restart_at(target, module_bytes, ahead)) {
+        std::fprintf(stderr, "molvaren: scene %d starts at order %d, row %d, where the song never gets; staying at "
+                             "%s\n",
+                     scene_at(target.order * 100 + target.row) + 1, target.order, target.row,
+                     reach_text(from).c_str());
+        ahead = {};
+        if (!restart_at({from / 100, from % 100}, module_bytes, ahead)) {
+            std::fprintf(stderr, "molvaren: the show cannot get back to %s\n", reach_text(from).c_str());
+            return false;
+        }
+    }
+    switch_window_palette(timeline.palette_gain, timeline.palette_offset);
+    clock = go_on_from(ahead);
+    rehearsal.position = ahead.positions[static_cast<std::size_t>(ahead.tick)];
+    if (rehearsal.paused) {
+        rehearsal.paused_at = SDL_GetTicks();
+    } else {
+        audio::pt_start(player::ticks_per_second);
+    }
+    return true;
+}
+
+// The title says where the show is, once it has drawn its first update.
+void show_rehearsal_title(Rehearsal& rehearsal) {
+    if (rehearsal.position < 0) {
+        return;
+    }
+    std::string title = rehearsal_title(caption, rehearsal.position, rehearsal.paused);
+    if (title != rehearsal.title) {
+        rehearsal.title = std::move(title);
+        SDL_WM_SetCaption(rehearsal.title.c_str(), nullptr);
+    }
+}
+
 }  // namespace
 
 int run_show(const ShowOptions& options) {
@@ -284,6 +398,10 @@ int run_show(const ShowOptions& options) {
     // Without a sound device the player is clocked from a timer instead and
     // the show goes on silently (said on standard error).
     audio::pt_init();
+    // The patterns as read, before the player converts them in place: each
+    // rehearsal jump starts the show afresh from them.
+    const std::vector<std::uint8_t> module_bytes =
+        options.rehearse ? module_as_read(data.module_image) : std::vector<std::uint8_t>{};
     if (player::pt_load(data.module_image.bytes) == 0) {
         std::fprintf(stderr, "molvaren: %s: %s\n",
                      options.song.empty() ? (options.data_dir + "/tehas2.mod").c_str() : options.song.c_str(),
@@ -308,26 +426,38 @@ int run_show(const ShowOptions& options) {
 
     bool end_requested = false;
     FrameClock clock{};
+    Rehearsal rehearsal;
     if (options.start_given) {
         // The clock goes on from the run ahead's: its pending update is now.
-        clock = ahead.clock;
-        const auto simulated_ms = static_cast<std::uint32_t>(ahead.tick * player::tick_ms) - ahead.clock.clock_start;
-        clock.clock_start = SDL_GetTicks() - simulated_ms;
-        update_timeline(ahead.positions[static_cast<std::size_t>(ahead.tick)], clock.frame_time, clock.anim_advance);
+        clock = go_on_from(ahead);
+        rehearsal.position = ahead.positions[static_cast<std::size_t>(ahead.tick)];
     } else {
         end_requested = !wait_for_song();
         clock = {SDL_GetTicks(), 0, 0, 0};
     }
     while (true) {
-        end_requested = drain_events() || end_requested;
+        const Input input = drain_events(options.rehearse);
+        end_requested = input.ends || end_requested;
         end_requested = stop_requested() || end_requested;
-        if (tick_frame_clock(clock, SDL_GetTicks())) {
-            update_timeline(player::pt_position(), clock.frame_time, clock.anim_advance);
+        if (input.toggle_pause) {
+            toggle_pause(rehearsal, clock);
+        }
+        if (input.jump != 0 && !jump_scenes(rehearsal, input.jump, module_bytes, clock)) {
+            return fail_after_start();
+        }
+        if (rehearsal.paused) {
+            SDL_Delay(paused_wait_ms);
+        } else if (tick_frame_clock(clock, SDL_GetTicks())) {
+            rehearsal.position = player::pt_position();
+            update_timeline(rehearsal.position, clock.frame_time, clock.anim_advance);
             // The frame clock counts ticks from the song's first row.
             end_requested = (!song.reaches_end && song.end_ticks >= 0 && clock.frame_time >= song.end_ticks) ||
                             end_requested;
         }
         // Escape, a click or the last scene: this picture is the last one.
+        if (options.rehearse) {
+            show_rehearsal_title(rehearsal);
+        }
         if (!present(surface, shown_picture())) {
             return fail_after_start();
         }

@@ -13,6 +13,7 @@ struct ShowOptions {
     StartPoint start;  // with start_given: run ahead to here first
     std::string data_dir = "data";  // where the eleven files are
     std::string song;               // when not empty: the module to play instead of the data set's
+    bool rehearse = false;          // Space pauses, Right and Left jump between scenes, the title says where
 };
 
 // Runs the whole show. Returns the process exit status: 0 when the show ran
