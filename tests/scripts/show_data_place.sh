@@ -23,7 +23,7 @@ installed="$prefix/share/molvaren/data"
 
 # help_folder PROGRAM: the folder --help says it reads, run from the current folder.
 help_folder() {
-    "$1" --help | sed -n 's/^.*Here and now that is: //p'
+    "$1" --help | sed -n 's/^Data folder here and now: //p'
 }
 
 # Which folder --help names, from where, for which program.
