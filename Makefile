@@ -4,6 +4,7 @@
 # make web   builds the show as a static web page in build/web/site (with emscripten)
 # make install  installs the show, the tool, the data set, menu entry, icon and
 #               man pages under PREFIX (default /usr/local; DESTDIR is honoured)
+# make deb   builds the Debian package $(BUILD)/molvaren_VERSION_ARCH.deb
 BUILD ?= build
 WEB_BUILD ?= $(BUILD)/web
 JOBS ?= $(shell nproc)
@@ -13,7 +14,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all run test build build-show build-dist configure deps deps-test deps-web deps-install data stills web \
-        install clean
+        install deb clean
 
 all: build
 
@@ -51,6 +52,9 @@ build-dist: configure
 
 install: deps-install build-dist
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+deb: deps-install build-dist
+	@bash scripts/make-deb.sh $(BUILD)
 
 data:
 	@if [ ! -d data ] && [ -x $(BUILD)/molvaren-tool ] && $(BUILD)/molvaren-tool 2>&1 | grep -q make-data; then \
