@@ -5,6 +5,7 @@
 # make install  installs the show, the tool, the data set, menu entry, icon and
 #               man pages under PREFIX (default /usr/local; DESTDIR is honoured)
 # make deb   builds the Debian package $(BUILD)/molvaren_VERSION_ARCH.deb
+# make web-dist  packs the page of make web into $(BUILD)/molvaren-web-VERSION.tar.gz
 BUILD ?= build
 WEB_BUILD ?= $(BUILD)/web
 JOBS ?= $(shell nproc)
@@ -14,7 +15,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 .PHONY: all run test build build-show build-dist configure deps deps-test deps-web deps-install data stills web \
-        install deb clean
+        install deb web-dist clean
 
 all: build
 
@@ -83,6 +84,10 @@ web: deps-web configure
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 	@rm -rf $(WEB_BUILD)/site/data && cp -r data $(WEB_BUILD)/site/data
 	@echo "The page is in $(WEB_BUILD)/site; to watch it: python3 -m http.server -d $(WEB_BUILD)/site, then open http://localhost:8000/"
+
+# The page as one archive whose top folder any static host serves as it is.
+web-dist: web
+	@bash scripts/make-web-dist.sh $(BUILD) $(WEB_BUILD)/site
 
 clean:
 	rm -rf $(BUILD)
