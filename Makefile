@@ -2,13 +2,20 @@
 # make test  installs what is missing, builds, runs every test through CTest
 # make stills  remakes the README's stills in docs/ from a capture of the show (needs ffmpeg)
 # make web   builds the show as a static web page in build/web/site (with emscripten)
+# make install  installs the show, the tool, the data set, menu entry, icon and
+#               man pages under PREFIX (default /usr/local; DESTDIR is honoured)
+# make deb   builds the Debian package $(BUILD)/molvaren_VERSION_ARCH.deb
+# make web-dist  packs the page of make web into $(BUILD)/molvaren-web-VERSION.tar.gz
 BUILD ?= build
 WEB_BUILD ?= $(BUILD)/web
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WEB_CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all run test build build-show configure deps deps-test deps-web data stills web clean
+.PHONY: all run test build build-show build-dist configure deps deps-test deps-web deps-install data stills web \
+        install deb web-dist clean
 
 all: build
 
@@ -20,6 +27,9 @@ deps-test:
 
 deps-web:
 	@bash scripts/deps.sh web
+
+deps-install:
+	@bash scripts/deps.sh install
 
 configure:
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -35,6 +45,17 @@ build: configure
 # Only what make run needs: the show and the tool.
 build-show: configure
 	@$(QUIET_BUILD) --target molvaren molvaren-tool
+
+# What an install holds: the programs, and the data set, icon and man pages
+# made from them.
+build-dist: configure
+	@$(QUIET_BUILD) --target molvaren molvaren-tool molvaren-dist
+
+install: deps-install build-dist
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+deb: deps-install build-dist
+	@bash scripts/make-deb.sh $(BUILD)
 
 data:
 	@if [ ! -d data ] && [ -x $(BUILD)/molvaren-tool ] && $(BUILD)/molvaren-tool 2>&1 | grep -q make-data; then \
@@ -63,6 +84,10 @@ web: deps-web configure
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
 	@rm -rf $(WEB_BUILD)/site/data && cp -r data $(WEB_BUILD)/site/data
 	@echo "The page is in $(WEB_BUILD)/site; to watch it: python3 -m http.server -d $(WEB_BUILD)/site, then open http://localhost:8000/"
+
+# The page as one archive whose top folder any static host serves as it is.
+web-dist: web
+	@bash scripts/make-web-dist.sh $(BUILD) $(WEB_BUILD)/site
 
 clean:
 	rm -rf $(BUILD)

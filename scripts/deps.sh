@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the show needs (run: to build and play;
-# web: also to build the web page; test: also to test and measure, with the
-# npm packages of the page's browser test). As root it installs what is
+# install: also to install it or build its Debian package; web: also to build
+# the web page; test: also to test and measure, with the npm packages of the
+# page's browser test). As root it installs what is
 # missing with apt-get; otherwise it prints the apt-get line to run and fails.
 set -euo pipefail
 
@@ -14,14 +15,21 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
                xdotool imagemagick libxmp-dev libopenmpt-dev ffmpeg clang libclang-rt-14-dev
                libgl1 libglx-mesa0 libgl1-mesa-dri pulseaudio pulseaudio-utils)
 
+# The man pages are made from the programs' --help; the package's test
+# checks it with lintian.
+install_packages=(help2man)
+install_test_packages=(lintian)
+
 # The web build's compiler, and the browsers the page's test drives.
 web_packages=(emscripten)
 web_test_packages=(chromium firefox-esr)
 
 wanted=("${run_packages[@]}")
 case "${1:-run}" in
+  install) wanted+=("${install_packages[@]}") ;;
   web) wanted+=("${web_packages[@]}") ;;
-  test) wanted+=("${test_packages[@]}" "${web_packages[@]}" "${web_test_packages[@]}") ;;
+  test) wanted+=("${test_packages[@]}" "${install_packages[@]}" "${install_test_packages[@]}" "${web_packages[@]}"
+                 "${web_test_packages[@]}") ;;
 esac
 command -v npm >/dev/null || [ "${1:-run}" != test ] || wanted+=(npm)
 

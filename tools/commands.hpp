@@ -21,5 +21,6 @@ int preview_main(int argc, char** argv);      // preview.cpp
 int review_main(int argc, char** argv);       // review.cpp
 int info_main(int argc, char** argv);         // info.cpp
 int scenes_main(int argc, char** argv);       // scenes.cpp
+int icon_main(int argc, char** argv);         // icon.cpp
 
 }  // namespace tool

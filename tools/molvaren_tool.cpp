@@ -36,6 +36,8 @@ constexpr tool::Command commands[] = {
     {"glyphs", "OUT.png", "write the compiled-in glyph strip as a 256 x 24 grey PNG", tool::glyphs_main},
     {"make-glyphs", "[--font FONT] OUT.cpp", "render the glyph strip's letters and write its source file",
      tool::make_glyphs_main},
+    {"icon", "DATA_DIR OUT.png", "write the program's 256 x 256 icon, made from the data set's closing picture",
+     tool::icon_main},
 };
 
 void print_help(std::FILE* out) {

@@ -1,12 +1,15 @@
 // The show's entry point. SDL 1.2 may rename main to wrap it; run_show does
 // all the work. The show takes no options: --help and --version print a
 // short text and exit, --start ORDER[:ROW] starts the show part way,
-// --rehearse adds the rehearsal keys, --data DIR names the data folder, an argument without a dash the song to play,
+// --rehearse adds the rehearsal keys, --data DIR names the data folder (else
+// data/ or the installed data set, see data_place.hpp), an argument without a
+// dash the song to play,
 // and every other option is ignored.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "show/data_place.hpp"
 #include "show/show.hpp"
 
 #ifndef MOLVAREN_VERSION
@@ -41,13 +44,16 @@ void print_help(const char* program) {
         "                       and the previous scene (run ahead from the show's\n"
         "                       start, as --start does); the window's title shows\n"
         "                       the order entry, row and scene\n"
-        "  --data DIR           read the eleven files from DIR instead of data/\n"
+        "  --data DIR           read the eleven files from DIR instead (see below)\n"
         "  SONG.mod             play this module instead of the data set's; one the\n"
         "                       player cannot use is refused with the reason (status 1)\n"
         "\n"
-        "It reads its eleven files from data/ under the working directory (the module\n"
-        "data/tehas2.mod and ten pictures and animations). A missing or short file is\n"
-        "named on standard error and the show exits with status 1.\n"
+        "It reads its eleven files (the module tehas2.mod and ten pictures and\n"
+        "animations) from data/ under the working directory when there is one, else\n"
+        "from the data set installed beside the program (../share/molvaren/data from\n"
+        "its folder). A missing or short file is named on standard error and the\n"
+        "show exits with status 1.\n"
+        "Data folder here and now: %s\n"
         "\n"
         "Keys: Escape or any mouse button ends the show, as does Ctrl+C in the\n"
         "terminal; it also ends by itself after its last scene (order 25, row 48).\n"
@@ -57,13 +63,14 @@ void print_help(const char* program) {
         "tells whether a module fits the show (info MODULE), plays and renders it\n"
         "(play, render-audio) and captures the show to files or a video (capture);\n"
         "'%s --help' lists its commands.\n",
-        tool.c_str(), tool.c_str());
+        show::default_data_dir().c_str(), tool.c_str(), tool.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     show::ShowOptions options;
+    bool data_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--start" || argument.rfind("--start=", 0) == 0) {
@@ -92,6 +99,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.data_dir = joined ? argument.substr(std::strlen("--data=")) : argv[++i];
+            data_given = true;
             if (options.data_dir.empty()) {
                 std::fprintf(stderr, "molvaren: --data needs the folder of the data set: --data DIR\n");
                 return 2;
@@ -115,6 +123,9 @@ int main(int argc, char** argv) {
             std::printf("molvaren %s\n", MOLVAREN_VERSION);
             return 0;
         }
+    }
+    if (!data_given) {
+        options.data_dir = show::default_data_dir();
     }
     return show::run_show(options);
 }

@@ -128,6 +128,8 @@ run_case "review, size limit" fsize 1 "review: cannot write $r/rev/scene-[0-9-]+
     "$tool" review "$work/capture" "$r/rev"
 run_case "glyphs, size limit" fsize 1 "glyphs: cannot write $r/g.png: $toobig" "$r" \
     "$tool" glyphs "$r/g.png"
+run_case "icon, size limit" fsize 1 "icon: cannot write $r/i.png: $toobig" "$r" \
+    "$tool" icon "$data" "$r/i.png"
 if [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf ]; then
     run_case "make-glyphs, size limit" fsize 1 "make-glyphs: cannot write $r/strip.cpp: $toobig" "$r" \
         "$tool" make-glyphs "$r/strip.cpp"
@@ -140,6 +142,10 @@ run_case "capture, read-only folder" readonly 1 "cannot make the folder $readonl
     "$tool" capture "$data" "$readonly_dir/cap"
 run_case "glyphs, read-only folder" readonly 1 "cannot write $readonly_dir/g.png: $rofs" "$readonly_dir" \
     "$tool" glyphs "$readonly_dir/g.png"
+run_case "icon, read-only folder" readonly 1 "cannot write $readonly_dir/i.png: $rofs" "$readonly_dir" \
+    "$tool" icon "$data" "$readonly_dir/i.png"
+run_case "icon, no closing picture" - 1 "icon: cannot read $work/nowhere/molvaren.raw: No such file or directory" \
+    "$work" "$tool" icon "$work/nowhere" "$work/i.png"
 run_case "make-data, a new folder under a file" - 1 "make-data: cannot make the folder $plain: $notdir" "$work" \
     "$tool" make-data "$plain/data"
 run_case "preview, a new folder under a file" - 1 "preview: cannot make the folder $plain: $notdir" "$work" \

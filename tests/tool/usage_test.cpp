@@ -55,6 +55,7 @@ TEST(Usage, MistakesExitTwoWithTheCommandAndAReadableMessage) {
         {"glyphs", "molvaren-tool glyphs: OUT is required"},
         {"glyphs a.png b.png", "molvaren-tool glyphs: unexpected argument: b.png"},
         {"make-glyphs --font", "molvaren-tool make-glyphs: --font needs a value"},
+        {"icon data", "molvaren-tool icon: OUT is required"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(tool + " " + c.args, dir);
@@ -72,7 +73,7 @@ TEST(Usage, MistakesExitTwoWithTheCommandAndAReadableMessage) {
 TEST(Usage, HelpAndVersionPrintAndExitZero) {
     const fs::path dir = fresh_dir("help");
     const char* subcommands[] = {"info", "play", "render-audio", "capture", "make-data", "preview",
-                                 "review", "glyphs", "make-glyphs"};
+                                 "review", "glyphs", "make-glyphs", "icon"};
     for (const char* name : subcommands) {
         const Outcome help = run(tool + " " + name + " --help", dir);
         EXPECT_EQ(help.status, 0) << name << "\n" << help.err;
