@@ -15,6 +15,7 @@
 #include "commands.hpp"
 #include "content/content.hpp"
 #include "output_files.hpp"
+#include "show/data_place.hpp"
 
 #ifndef MOLVAREN_SCORE_PATH
 #define MOLVAREN_SCORE_PATH "tools/content/score.txt"
@@ -37,6 +38,22 @@ bool read_text(const std::string& path, std::string& text) {
     return true;
 }
 
+// The score of the source tree this tool was built from while that is there,
+// else the one installed beside the program (share/molvaren/score.txt, next
+// to the installed data set).
+std::string default_score_path() {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(MOLVAREN_SCORE_PATH, error)) {
+        return MOLVAREN_SCORE_PATH;
+    }
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string data_dir = error ? std::string() : show::installed_data_dir(executable.string());
+    if (data_dir.empty()) {
+        return MOLVAREN_SCORE_PATH;
+    }
+    return (std::filesystem::path(data_dir).parent_path() / "score.txt").string();
+}
+
 bool write_file(const std::filesystem::path& path, const content::Bytes& bytes) {
     return write_whole_output(path.string(), bytes.data(), bytes.size());
 }
@@ -47,10 +64,12 @@ int make_data_main(int argc, char** argv) {
     CLI::App app{"Make the show's eleven data files from the score and the picture generators",
                  "molvaren-tool make-data"};
     std::string directory;
-    std::string score_path = MOLVAREN_SCORE_PATH;
+    std::string score_path = default_score_path();
     std::string font_path = default_font;
     app.add_option("DIR", directory, "directory to write (created if missing)")->required();
-    app.add_option("--score", score_path, "the music's score text")->capture_default_str();
+    app.add_option("--score", score_path,
+                   "the music's score text (by default the score of the source tree the tool was built from, or "
+                   "else the one installed with it)");
     app.add_option("--font", font_path, "TrueType font for the title picture")->capture_default_str();
     if (int status = 0; !parse_arguments(app, argc, argv, status)) {
         return status;

@@ -39,7 +39,8 @@ share/molvaren/data/paa.raw
 share/molvaren/data/ratas.raw
 share/molvaren/data/siunaus.raw
 share/molvaren/data/tehas2.mod
-share/molvaren/data/ukko.raw"
+share/molvaren/data/ukko.raw
+share/molvaren/score.txt"
 got=$(cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "installed files differ from the expected list: $(diff <(echo "$expected") <(echo "$got"))"
 [ -z "$(find "$work/stage" -path "$root" -prune -o -type f -print)" ] || fail "files outside the prefix"

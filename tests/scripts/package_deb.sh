@@ -85,6 +85,11 @@ fi
 molvaren-tool info /usr/share/molvaren/data/tehas2.mod >"$work/info" 2>&1 ||
     fail "molvaren-tool info on the installed song: $(cat "$work/info")"
 grep -q "^show .*reaches the show's end" "$work/info" || fail "the installed song does not reach the show's end: $(cat "$work/info")"
+# The installed score makes the installed data set again, byte for byte.
+molvaren-tool make-data --score /usr/share/molvaren/score.txt "$work/remade" >"$work/remade.log" 2>&1 ||
+    fail "molvaren-tool make-data from the installed score: $(cat "$work/remade.log")"
+diff -r /usr/share/molvaren/data "$work/remade" >/dev/null ||
+    fail "the installed score does not make the installed data set: $(diff -rq /usr/share/molvaren/data "$work/remade" | head -3)"
 phase "run"
 
 apt-get remove --purge -y -qq molvaren >"$work/apt-remove" 2>&1 || { cat "$work/apt-remove" >&2; exit 1; }
