@@ -94,10 +94,6 @@ phase "run"
 
 apt-get remove --purge -y -qq molvaren >"$work/apt-remove" 2>&1 || { cat "$work/apt-remove" >&2; exit 1; }
 installed=no
-if grep -q '^MOLVAREN_SANITIZE:STRING=.' "$build/CMakeCache.txt" 2>/dev/null; then
-    echo "skipped: a sanitizer build is not what the package ships (the plain build's run of this test checks it)"
-    exit 77
-fi
 if dpkg-query -W -f='${Status}' molvaren 2>/dev/null | grep -qv 'not-installed'; then
     fail "dpkg still knows the package: $(dpkg-query -W -f='${Status}' molvaren)"
 fi
