@@ -79,20 +79,7 @@ man_text "$root/share/man/man1/molvaren-tool.1" | grep -q 'make-data' || fail "m
 mkdir "$work/empty"
 folder=$(cd "$work/empty" && "$root/bin/molvaren" --help | sed -n 's/^Data folder here and now: //p')
 [ "$folder" = "$root/share/molvaren/data" ] || fail "the installed show would read '$folder'"
-(cd "$work/empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$root/bin/molvaren" >"$work/out" 2>"$work/err") &
-pid=$!
-sleep 3
-if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid"
-    wait_for_exit "$pid" 10
-    pid=
-    [ "$exit_status" = 0 ] || fail "the installed show: status $exit_status; stderr: $(cat "$work/err")"
-else
-    status=0
-    wait "$pid" || status=$?
-    pid=
-    fail "the installed show ended by itself within 3 s (status $status): $(cat "$work/err")"
-fi
+run_show_briefly "$root/bin/molvaren" "$work/empty" 3
 "$root/bin/molvaren-tool" info "$root/share/molvaren/data/tehas2.mod" >"$work/info" 2>&1 ||
     fail "molvaren-tool info on the installed song: $(cat "$work/info")"
 

@@ -67,20 +67,7 @@ phase "apt-get install"
 mkdir "$work/empty"
 folder=$(cd "$work/empty" && molvaren --help | sed -n 's/^Data folder here and now: //p')
 [ "$folder" = /usr/share/molvaren/data ] || fail "the installed show would read '$folder'"
-(cd "$work/empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec molvaren >"$work/out" 2>"$work/err") &
-pid=$!
-sleep 4
-if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid"
-    wait_for_exit "$pid" 10
-    pid=
-    [ "$exit_status" = 0 ] || fail "the installed show: status $exit_status; stderr: $(cat "$work/err")"
-else
-    status=0
-    wait "$pid" || status=$?
-    pid=
-    fail "the installed show ended by itself within 4 s (status $status): $(cat "$work/err") $(cat "$work/out")"
-fi
+run_show_briefly molvaren "$work/empty" 4
 [ -z "$(ls -A "$work/empty")" ] || fail "the show wrote into the folder it was started from"
 molvaren-tool info /usr/share/molvaren/data/tehas2.mod >"$work/info" 2>&1 ||
     fail "molvaren-tool info on the installed song: $(cat "$work/info")"

@@ -64,21 +64,7 @@ grep -q "^$work/nowhere/tehas2.mod: missing" "$work/err" || fail "--data to a mi
 
 # The installed show, started from the empty folder through the link, runs
 # on the installed data set until it is told to end.
-(cd "$work/empty" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$work/links/molvaren" \
-    >"$work/out" 2>"$work/err") &
-pid=$!
-sleep 2
-if kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid"
-    wait_for_exit "$pid" 10
-    pid=
-    [ "$exit_status" = 0 ] || fail "the installed show: status $exit_status, expected 0; stderr: $(cat "$work/err")"
-else
-    status=0
-    wait "$pid" || status=$?
-    pid=
-    fail "the installed show ended by itself within 2 s (status $status): $(cat "$work/err")"
-fi
+run_show_briefly "$work/links/molvaren" "$work/empty" 2
 [ -z "$(ls -A "$work/empty")" ] || fail "the show wrote into the folder it was started from: $(ls -A "$work/empty")"
 
 [ "$failures" -eq 0 ] || exit 1

@@ -147,3 +147,25 @@ wait_for_exit() {
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
+
+# run_show_briefly PROGRAM FOLDER SECONDS: starts the show PROGRAM in FOLDER
+# on SDL's dummy drivers (output in $work/out and $work/err), and fails unless
+# it is still running after SECONDS and then ends with status 0 on SIGTERM.
+# The show's process is $pid meanwhile, which end_work kills if the test ends
+# early.
+run_show_briefly() {
+    local program=$1 folder=$2 seconds=$3 status
+    (cd "$folder" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec "$program" >"$work/out" 2>"$work/err") &
+    pid=$!
+    sleep "$seconds"
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -TERM "$pid"
+        wait_for_exit "$pid" 10
+        [ "$exit_status" = 0 ] || fail "$program: status $exit_status, expected 0; stderr: $(cat "$work/err")"
+    else
+        status=0
+        wait "$pid" || status=$?
+        fail "$program ended by itself within $seconds s (status $status): $(cat "$work/err")"
+    fi
+    pid=
+}
