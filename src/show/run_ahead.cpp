@@ -35,6 +35,16 @@ bool read_number(std::string_view text, std::int32_t highest, std::int32_t& valu
            value <= highest;
 }
 
+// `"TEXT": what`, built by appending: gcc 12 at -O3 warns of an overlap in
+// the operator+ chain that would read the same.
+std::string quoted(std::string_view text, const char* what) {
+    std::string message = "\"";
+    message.append(text);
+    message.append("\": ");
+    message.append(what);
+    return message;
+}
+
 std::int32_t order_of(std::int32_t position) { return (position < 0 ? position - 99 : position) / 100; }
 
 }  // namespace
@@ -43,13 +53,13 @@ bool parse_start_point(std::string_view text, StartPoint& start, std::string& pr
     const std::size_t colon = text.find(':');
     const std::string_view order = text.substr(0, colon);
     if (!read_number(order, last_order, start.order)) {
-        problem = "\"" + std::string(text) + "\": the order entry must be a whole number from 0 to 127";
+        problem = quoted(text, "the order entry must be a whole number from 0 to 127");
         return false;
     }
     start.row = 0;
     if (colon != std::string_view::npos &&
         !read_number(text.substr(colon + 1), static_cast<std::int32_t>(player::last_row), start.row)) {
-        problem = "\"" + std::string(text) + "\": the row must be a whole number from 0 to 63";
+        problem = quoted(text, "the row must be a whole number from 0 to 63");
         return false;
     }
     return true;
