@@ -281,6 +281,8 @@ struct Rehearsal {
     Uint32 paused_at = 0;        // SDL_GetTicks when the pause began
     std::int32_t position = -1;  // the song position of the latest update
     std::string title;           // the window's title as last set
+    std::int32_t titled_position = -1;  // the position and pause the title shows
+    bool titled_paused = false;
 };
 
 // Space: the sound holds, and the frame clock with it, so that both take up
@@ -345,9 +347,14 @@ bool jump_scenes(Rehearsal& rehearsal, int step, const std::vector<std::uint8_t>
 
 // The title says where the show is, once it has drawn its first update.
 void show_rehearsal_title(Rehearsal& rehearsal) {
-    if (rehearsal.position < 0) {
+    // Called at every presentation: the title is made again only when what
+    // it shows has changed.
+    if (rehearsal.position < 0 ||
+        (rehearsal.position == rehearsal.titled_position && rehearsal.paused == rehearsal.titled_paused)) {
         return;
     }
+    rehearsal.titled_position = rehearsal.position;
+    rehearsal.titled_paused = rehearsal.paused;
     std::string title = rehearsal_title(caption, rehearsal.position, rehearsal.paused);
     if (title != rehearsal.title) {
         rehearsal.title = std::move(title);
