@@ -45,8 +45,12 @@ got=$(cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$got" = "$expected" ] || fail "installed files differ from the expected list: $(diff <(echo "$expected") <(echo "$got"))"
 [ -z "$(find "$work/stage" -path "$root" -prune -o -type f -print)" ] || fail "files outside the prefix"
 
-# Nothing of the build folder in the programs' installed texts.
-if grep -rl --binary-files=text "$build" "$root" >"$work/mentions"; then
+# Nothing of the build folder in the programs' installed texts. A sanitizer
+# build keeps the paths of its sources for its reports, the headers it reads
+# through the build folder's include links too; it is not what anyone installs.
+if grep -q '^MOLVAREN_SANITIZE:STRING=.' "$build/CMakeCache.txt"; then
+    echo "note: a sanitizer build names its sources; the build-folder check is left to the plain build"
+elif grep -rl --binary-files=text "$build" "$root" >"$work/mentions"; then
     fail "installed files name the build folder: $(cat "$work/mentions")"
 fi
 # The installed data set is the one make-data writes.
