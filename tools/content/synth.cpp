@@ -6,7 +6,10 @@
 //   samples long. A head of `head` cycles carries the attack and decay; a loop
 //   of `loop` cycles holds the sustain. Chords are several `voice`s with
 //   whole-number ratios, and `detune` adds a copy of every voice a few cycles
-//   faster over the loop, so the loop still closes exactly.
+//   faster over the loop, so the loop still closes exactly. `air HZ LEVEL`
+//   keeps the harmonics that sound above HZ from rolling off below LEVEL (a
+//   fraction of their wave's own amplitude): a high shelf that brightens the
+//   top without adding to the middle that `bright` would raise with it.
 //
 // A placement's shift makes the sample for notes written that many semitones
 // lower than they are played: a drum is rendered at the rate of its own note
@@ -220,6 +223,19 @@ bool synth_tone(Params& p, const Placement& placement, std::vector<double>& wave
     const double sustain = p.number("sustain", 1.0);
     const double detune_cycles = p.number("detune", 0.0, 0);
     const double detune_amp = p.number("detune", 0.0, 1);
+    const double air_hz = p.number("air", 0.0, 0);
+    const double air_level = p.number("air", 0.0, 1);
+    if (air_hz < 0 || air_level < 0 || air_level > 1) {
+        p.error = "air needs a frequency and a level 0..1";
+        return false;
+    }
+    // A harmonic's frequency taken where the sample's octave of notes has its
+    // middle, half an octave below its highest.
+    const double root_middle_hz = root_top_hz * std::numbers::sqrt2 / 2;
+    const auto shelf = [&](double ratio, double roll) {
+        return air_level > 0 && root_middle_hz > 0 && ratio * root_middle_hz >= air_hz ? std::max(roll, air_level)
+                                                                                         : roll;
+    };
 
     std::vector<Voice> voices;
     for (const SynthParam* v : p.all("voice")) {
@@ -294,7 +310,7 @@ bool synth_tone(Params& p, const Placement& placement, std::vector<double>& wave
                     if (k * f * 2.2 > cycle || !audible(k * f)) break;  // below the Nyquist limits
                     const double a = harmonic(wave_name, width, k);
                     if (a == 0.0) continue;
-                    v += copy_amp * voice.amp * a * rolloff(k, b) * std::sin(phase * k * f);
+                    v += copy_amp * voice.amp * a * shelf(k * f, rolloff(k, b)) * std::sin(phase * k * f);
                 }
             }
         }
