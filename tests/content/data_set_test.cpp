@@ -873,6 +873,48 @@ TEST(ScoreCompiler, NotesSoundAtTheirWrittenPitch) {
     }
 }
 
+// A saw's harmonic k has 1/k of the fundamental's amplitude. With `bright 1`
+// its harmonics fall away steeply; `air 3000 1` restores the full saw
+// amplitudes of those that sound at 3 kHz or above where the sample's notes
+// lie (its highest note played at 35,280 Hz on a 32-sample cycle: 1,102.5 Hz,
+// the middle of its octave 779.6 Hz, so harmonics 4 and up), while harmonic 3
+// (2,339 Hz) keeps its roll-off, and nothing is made above 12 kHz where it
+// plays highest (harmonic 11 and up).
+TEST(Synthesis, AirLiftsOnlyTheHarmonicsAboveItsFrequency) {
+    const auto loop_harmonics = [](bool air) {
+        std::vector<content::SynthParam> params = {{"kind", {"tone"}, 1},   {"cycle", {"32"}, 2},
+                                                   {"wave", {"saw"}, 3},    {"harmonics", {"40"}, 4},
+                                                   {"bright", {"1"}, 5},    {"head", {"0"}, 6},
+                                                   {"loop", {"64"}, 7},     {"peak", {"127"}, 8}};
+        if (air) params.push_back({"air", {"3000", "1"}, 9});
+        content::SynthResult result;
+        std::string error;
+        EXPECT_TRUE(content::synthesise(params, {0, 35280.0, 1.0}, result, error)) << error;
+        // Amplitudes of harmonics 1..12 over the loop's 64 whole cycles.
+        std::array<double, 13> amplitude{};
+        const std::size_t start = result.loop_start, length = result.loop_length;
+        EXPECT_EQ(length, 64u * 32u);
+        for (int k = 1; k <= 12 && start + length <= result.data.size(); ++k) {
+            std::complex<double> sum = 0;
+            for (std::size_t n = 0; n < length; ++n) {
+                sum += static_cast<double>(result.data[start + n]) *
+                       std::polar(1.0, -2 * std::numbers::pi * k * 64 * static_cast<double>(n) / length);
+            }
+            amplitude[static_cast<std::size_t>(k)] = 2 * std::abs(sum) / static_cast<double>(length);
+        }
+        return amplitude;
+    };
+    const auto with_air = loop_harmonics(true), without = loop_harmonics(false);
+    for (int k = 5; k <= 10; ++k) {
+        EXPECT_NEAR(with_air[k] / with_air[4], 4.0 / k, 0.02) << "harmonic " << k << " against harmonic 4";
+        EXPECT_LT(without[k], with_air[k] / 5) << "harmonic " << k << " without air";
+    }
+    EXPECT_LT(with_air[3], with_air[4] / 5) << "harmonic 3 lies below the air's 3 kHz";
+    for (int k = 11; k <= 12; ++k) {
+        EXPECT_LT(with_air[k], with_air[1] / 200) << "harmonic " << k << " lies above 12 kHz at the highest note";
+    }
+}
+
 // make-data says so and writes nothing when its score has a fault.
 TEST(MakeData, ABadScoreFailsAndWritesNothing) {
     const fs::path dir = fresh_dir("bad");
