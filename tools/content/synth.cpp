@@ -158,9 +158,10 @@ bool synth_drum(Params& p, const Placement& placement, std::vector<double>& wave
         if (n < attack) v *= n / attack;
         if (drive > 0) v = std::tanh(v * drive) / std::tanh(drive);
     }
+    // Four passes: an eighth-order slope, so that the hats' and cymbals' own
+    // noise, not only the playback's images, stays below 12 kHz.
     if (rate > 2.2 * band_top_hz) {
-        low_pass(wave, band_top_hz, rate);
-        low_pass(wave, band_top_hz, rate);
+        for (int pass = 0; pass < 4; ++pass) low_pass(wave, band_top_hz, rate);
     }
     const int fade = static_cast<int>(64 * scale);  // a short fade so the end is silent
     for (int n = std::max(0, length - fade); n < length; ++n) {
