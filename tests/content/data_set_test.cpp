@@ -326,9 +326,9 @@ std::vector<double> power_spectrum(const std::vector<std::int16_t>& sound, std::
 }
 
 // The song's top end is its own: above 12 kHz, where the nearest-sample
-// playback puts the images of what it plays, there is at least 4 dB less
+// playback puts the images of what it plays, there is at least 8 dB less
 // energy than between 8 and 12 kHz, where the hats and the instruments'
-// upper harmonics are; and at least 2 % of the energy lies above 4 kHz.
+// upper harmonics are; and at least 6 % of the energy lies above 4 kHz.
 TEST_F(DataSet, TheTopEndIsTheSongsOwnNotThePlaybacks) {
     const Playback p = play_to_show_end(read_file(first / "tehas2.mod"));
     const std::vector<double> power = power_spectrum(p.sound, p.sound.size());
@@ -341,8 +341,8 @@ TEST_F(DataSet, TheTopEndIsTheSongsOwnNotThePlaybacks) {
         top += hz >= 12000 ? power[k] : 0.0;
     }
     ASSERT_GT(top, 0.0);
-    EXPECT_GE(10 * std::log10(band / top), 4.0) << "8-12 kHz against above 12 kHz";
-    EXPECT_GE(above_4k / all, 0.02);
+    EXPECT_GE(10 * std::log10(band / top), 8.0) << "8-12 kHz against above 12 kHz";
+    EXPECT_GE(above_4k / all, 0.06);
 }
 
 // The song's form as a curve of loudness, in sections of two patterns: the
@@ -478,6 +478,43 @@ TEST_F(DataSet, HitsAndCrashesRingToTheirEnd) {
         }
     }
     EXPECT_GE(accents, 20);
+}
+
+// The beat lands: in the full sections, the first 40 ms of a row where the
+// kick or the snare strikes are, in the median, at least 3 dB louder than
+// those of the even rows where neither a drum nor an accent starts (the
+// off-beats, with the hats and the bass on them).
+TEST_F(DataSet, TheDrumsStandOutOfTheOffBeats) {
+    const Bytes module = read_file(first / "tehas2.mod");
+    ASSERT_GE(module.size(), 1084u);
+    const Playback p = play_to_show_end(module);
+    constexpr std::size_t row_samples = 6 * tick_samples, onset = 1764;  // 40 ms
+    const auto level = [&](int row) {
+        double sum = 0;
+        const std::size_t from = static_cast<std::size_t>(row) * row_samples;
+        for (std::size_t i = from; i < from + onset && i < p.sound.size(); ++i) {
+            sum += static_cast<double>(p.sound[i]) * p.sound[i];
+        }
+        return 10 * std::log10(sum / onset + 1e-9);
+    };
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    for (const int from : {200, 400, 600, 1000, 1200, 1600, 1800, 2000, 2200}) {
+        std::vector<double> drums, off_beats;
+        for (int row = from / 100 * 64; row < (from / 100 + 2) * 64; ++row) {
+            const Struck drum = struck(module, row / 64, row % 64, 0), accent = struck(module, row / 64, row % 64, 2);
+            const std::string name = drum.sample == 0 ? "" : sample_name(module, drum.sample);
+            if (drum.period != 0 && (name == "kick" || name == "snare")) {
+                drums.push_back(level(row));
+            } else if (drum.period == 0 && accent.period == 0 && row % 2 == 0) {
+                off_beats.push_back(level(row));
+            }
+        }
+        ASSERT_FALSE(drums.empty() || off_beats.empty()) << "positions " << from;
+        EXPECT_GE(median(drums) - median(off_beats), 3.0) << "positions " << from << "-" << from + 199;
+    }
 }
 
 TEST_F(DataSet, TheSongUsesAtLeastTwelveEffects) {
