@@ -161,20 +161,20 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
     }
     const Mat3 turn = rotate_x(-0.3) * rotate_y(turn_per_frame * i);
     // Behind it, broad rays that turn slowly the other way: white wedges on black.
-    constexpr int rays = 8;
+    constexpr int rays = 6;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
-            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.02 * i;
+            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.04 * i;
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::sin(rays * a) > 0.3 ? 1.0 : 0.0;
         }
     }
     Material m;
     m.ambient = 0.45;
     m.rim = 0.0;
-    draw_mesh(c, column, turn, {0, 0.05, 5.0}, m, key_light);
+    draw_mesh(c, column, turn, {0, 0.0, 6.4}, m, key_light);
     // A black gap between the rays and the barrel keeps its shape apart:
     // the covered area widened by `gap` pixels (a square, in two passes).
-    constexpr int gap = 5;
+    constexpr int gap = 7;
     std::vector<std::uint8_t> near(c.depth.size()), wide(c.depth.size());
     const auto at = [](int x, int y) { return static_cast<std::size_t>(y * Canvas::width + x); };
     for (int y = 0; y < Canvas::height; ++y) {
