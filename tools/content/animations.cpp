@@ -48,16 +48,25 @@ void draw_ring(Canvas& canvas, double cx, double cy, double radius, double thick
     }
 }
 
-// ---- 0: a burst of spheres from one bright core, with its shock ring.
-// Restarted on the beat, so frame 0 is the moment of impact. The late
-// frames, which the show plays at the end of each pattern and then through
-// an additive zoom trail, shrink the spheres to white-hot sparks and dim the
-// rings: sparse and bright on black, they draw streaks in the trail instead
-// of a smear.
+// ---- 0: a burst of spheres from one bright core, with its shock rings.
+// Restarted on the beat, so frame 0 is the moment of impact: a flash of
+// light behind the core, gone within four frames. The spheres fly out and
+// slow down, staying large and bright to the last frame the show plays
+// (about 64, at the end of each pattern, then through an additive zoom
+// trail, where they draw bright streaks).
 void frame_burst(double s, Canvas& c) {
     const double spread = 1.0 - std::pow(1.0 - s, 3.0);  // fast at first, easing out
-    draw_ring(c, 160, 96, 18 + 190 * std::pow(s, 0.6), 5 + 10 * s, 0.85 * (1.0 - 0.7 * s));
-    draw_ring(c, 160, 96, 8 + 110 * std::pow(s, 0.8), 3 + 6 * s, 0.5 * (1.0 - 0.6 * s));
+    draw_ring(c, 160, 96, 18 + 170 * std::pow(s, 0.6), 6 + 8 * s, 0.9 * (1.0 - 0.45 * s));
+    draw_ring(c, 160, 96, 8 + 100 * std::pow(s, 0.8), 4 + 5 * s, 0.6 * (1.0 - 0.4 * s));
+    const double flash = std::max(0.0, 1.0 - s / 0.05);
+    if (flash > 0) {
+        for (int y = 0; y < Canvas::height; ++y) {
+            for (int x = 0; x < Canvas::width; ++x) {
+                double& g = c.grey[static_cast<std::size_t>(y * Canvas::width + x)];
+                g = std::max(g, flash * gauss(std::hypot(x + 0.5 - 160, y + 0.5 - 96) / 95));
+            }
+        }
+    }
     const Mat3 group = rotate_y(1.1 * pi * s) * rotate_x(0.5 * pi * s + 0.3);
     const double golden = (1 + std::sqrt(5.0)) / 2;
     const std::array<Vec3, 12> directions = {{{-1, golden, 0}, {1, golden, 0}, {-1, -golden, 0}, {1, -golden, 0},
@@ -65,21 +74,22 @@ void frame_burst(double s, Canvas& c) {
                                               {golden, 0, -1}, {golden, 0, 1}, {-golden, 0, -1}, {-golden, 0, 1}}};
     const Mesh ball = sphere_mesh(1.0, 24, 16);
     Mesh all;
-    const double late = smooth(0.45, 1.0, s);
-    const double ball_radius = 0.42 - 0.1 * s - 0.2 * late;
+    const double ball_radius = 0.42 - 0.08 * s - 0.08 * smooth(0.5, 0.8, s);  // a little smaller for the trail
     Mat3 scale;
     scale.r = {Vec3{ball_radius, 0, 0}, Vec3{0, ball_radius, 0}, Vec3{0, 0, ball_radius}};
     for (const Vec3& d : directions) {
-        append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.9 * spread));
+        append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.55 * spread));
     }
-    const double core = (0.75 * (1.0 - spread) + 0.25) * (1.0 - 0.8 * late);  // burnt out by the end
+    const double core = 0.75 * (1.0 - spread) + 0.3;
     Mat3 core_scale;
     core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
     append_mesh(all, ball, core_scale, {0, 0, 0});
-    draw_mesh(c, all, group, {0, 0, 5.2}, Material{}, key_light);
+    Material m;
+    m.ambient = 0.15;
+    m.rim = 0.5;
+    draw_mesh(c, all, group, {0, 0, 5.2}, m, key_light);
     for (std::size_t k = 0; k < c.grey.size(); ++k) {
-        c.grey[k] = c.depth[k] < 1e29 ? std::min(1.0, c.grey[k] * (1.0 + 1.5 * late) + 0.5 * late)
-                                      : c.grey[k] * (1.0 - 0.6 * late);
+        if (c.depth[k] < 1e29) c.grey[k] = std::min(1.0, 0.12 + 1.1 * c.grey[k]);
     }
 }
 
