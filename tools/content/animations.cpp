@@ -359,9 +359,9 @@ void frame_orb(double s, Canvas& c) {
     for (std::size_t t = 0; t < orb.triangles.size(); ++t) {  // bands running around it, slanted
         const int cell = static_cast<int>(t / 2);
         const int band = (cell / nu * bands / nv + cell % nu * 2 / nu) % 2;
-        orb.paint.push_back(band == 0 ? 1.0 : 0.55);
+        orb.paint.push_back(band == 0 ? 1.0 : 0.3);
     }
-    draw_mesh(c, orb, rotate_z(0.35) * rotate_y(2 * pi * s), {0, 0, 6.0}, m, {-0.3, 0.5, -0.8}, 300.0);
+    draw_mesh(c, orb, rotate_z(0.12) * rotate_y(2 * pi * s), {0, 0, 6.0}, m, {-0.3, 0.5, -0.8}, 300.0);
     const Mesh moon = sphere_mesh(0.22, 16, 12);
     for (int k = 0; k < 3; ++k) {
         const double orbit = 2 * pi * (s + k / 3.0);
