@@ -123,7 +123,7 @@ void frame_block(double s, Canvas& c) {
     const double shadow_x = 172 + 49 * swing;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
-            const double pool = 0.85 * gauss(std::hypot((x + 0.5 - 160) / 105, (y + 0.5 - 180) / 22));
+            const double pool = std::max(0.0, 0.95 * gauss(std::hypot((x + 0.5 - 160) / 90, (y + 0.5 - 180) / 22)) - 0.12);
             const double shadow = 1.0 - 0.9 * gauss(std::hypot((x + 0.5 - shadow_x) / 50, (y + 0.5 - 174) / 8));
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = y > 150 ? pool * shadow : 0.0;
         }
@@ -133,7 +133,7 @@ void frame_block(double s, Canvas& c) {
     m.diffuse = 1.05;
     m.specular = 0.4;
     m.rim = 0.15;
-    draw_mesh(c, block, turn, {0.85 * swing, 0.22 * std::cos(2 * pi * s) + 0.04, 5.4}, m, side_light);
+    draw_mesh(c, block, turn, {0.85 * swing, 0.2 * std::cos(2 * pi * s) - 0.06, 5.5}, m, side_light);
     lift_subject(c);
 }
 
