@@ -19,7 +19,7 @@ constexpr double pi = std::numbers::pi;
 
 const Vec3 key_light{-0.55, 0.65, -0.55};  // toward the light: upper left, in front
 const Vec3 head_light{-0.12, 0.5, -0.86};  // from above and in front: the face lit, shadows under its features
-const Vec3 side_light{-0.85, 0.45, -0.25};  // low from the left: each face of a block its own shade
+const Vec3 block_light{-0.75, 0.55, -0.35};  // from the upper left: the block's three faces in view lit full, half and little
 
 double gauss(double t) { return std::exp(-t * t); }
 double smooth(double lo, double hi, double x) {
@@ -129,11 +129,11 @@ void frame_block(double s, Canvas& c) {
         }
     }
     Material m;
-    m.ambient = 0.1;
-    m.diffuse = 1.05;
+    m.ambient = 0.0;
+    m.diffuse = 1.25;
     m.specular = 0.4;
-    m.rim = 0.15;
-    draw_mesh(c, block, turn, {0.85 * swing, 0.2 * std::cos(2 * pi * s) - 0.06, 5.5}, m, side_light);
+    m.rim = 0.0;
+    draw_mesh(c, block, turn, {0.85 * swing, 0.2 * std::cos(2 * pi * s) - 0.06, 5.5}, m, block_light);
     lift_subject(c);
 }
 
