@@ -133,7 +133,7 @@ void frame_block(double s, Canvas& c) {
     m.diffuse = 1.25;
     m.specular = 0.4;
     m.rim = 0.0;
-    draw_mesh(c, block, turn, {0.85 * swing, 0.2 * std::cos(2 * pi * s) - 0.06, 5.5}, m, block_light);
+    draw_mesh(c, block, turn, {0.75 * swing, 0.1 * std::cos(2 * pi * s) - 0.05, 4.8}, m, block_light);
     lift_subject(c);
 }
 
