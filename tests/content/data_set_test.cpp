@@ -646,33 +646,59 @@ TEST_F(DataSet, AnimationTwoMovesWithinItsFirstTwelveFramesInLargeShapes) {
     }
 }
 
-// Animations 1 and 3 are shown under the contrast ramp through a blur, where
-// only runs about half lit show as greys, and runs of 13 lit pixels in 16
-// or more show as flat white. Over the runs of 16 pixels that hold part of
-// the subject (3 lit pixels or more), the lit share averages 35 to 65 %, and
-// at most 2 % of the runs are nearly full.
-TEST_F(DataSet, TheContrastRampsSolidsLieInItsBand) {
+// Animations 1 and 3 are shown through a blur along the rows and, from
+// position 200, under the contrast ramp, which shows a blurred run more than
+// about half lit as white and less as black. Their subjects are engraved in
+// horizontal lines that the blur keeps: every column through the subject
+// crosses both thin lines (2 or 3 rows, the shade) and thick ones (6 rows or
+// more, the light), and blurred as the show does with windows of 10 and 60,
+// the subject is neither a white slab nor gone: between a fifth and four
+// fifths of its box (above the floor) shows white.
+TEST_F(DataSet, TheContrastRampsSolidsKeepTheirShadingAsLines) {
     for (const char* name : {"onnettomuus.raw", "na_toka.raw"}) {
         const Bytes file = read_file(first / name);
         const int frames = static_cast<int>(file.size()) / frame_bytes;
         for (int f = 0; f < frames; f += 3) {
             const auto bits = frame_bits(file, f);
-            int runs = 0, lit = 0, full = 0;
-            for (const auto& row : bits) {
-                for (std::size_t x = 0; x < 320; x += 16) {
-                    const auto from = row.begin() + static_cast<long>(x);
-                    const int count = std::accumulate(from, from + 16, 0);
-                    if (count < 3) continue;
+            int thin = 0, thick = 0, runs = 0;
+            for (std::size_t x = 0; x < 320; ++x) {
+                for (std::size_t y = 0; y < 150; ++y) {  // above the floor
+                    if (bits[y][x] == 0 || (y > 0 && bits[y - 1][x] != 0)) continue;
+                    std::size_t end = y;
+                    while (end < 192 && bits[end][x] != 0) ++end;
+                    const std::size_t length = end - y;
                     ++runs;
-                    lit += count;
-                    full += count >= 13;
+                    thin += length == 2 || length == 3;
+                    thick += length >= 6;
                 }
             }
             ASSERT_GT(runs, 0) << name << " frame " << f;
-            const double share = static_cast<double>(lit) / (16.0 * runs);
-            EXPECT_GE(share, 0.35) << name << " frame " << f;
-            EXPECT_LE(share, 0.65) << name << " frame " << f;
-            EXPECT_LE(full * 50, runs) << name << " frame " << f;
+            EXPECT_GE(thin * 20, runs) << name << " frame " << f << ": no thin lines";
+            EXPECT_GE(thick * 20, runs) << name << " frame " << f << ": no thick lines";
+            // The subject's box, above the floor.
+            std::size_t top = 150, bottom = 0, left = 320, right = 0;
+            for (std::size_t y = 0; y < 150; ++y) {
+                for (std::size_t x = 0; x < 320; ++x) {
+                    if (bits[y][x] == 0) continue;
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+            }
+            for (const int window : {10, 60}) {
+                int area = 0, white = 0;
+                for (std::size_t y = top; y <= bottom; ++y) {
+                    for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
+                        int sum = 0;  // the blur: 255 / window per lit pixel, the window centred on x
+                        for (int k = x + window / 2 - window + 1; k <= x + window / 2; ++k) {
+                            if (k >= 0 && k < 320) sum += bits[y][static_cast<std::size_t>(k)] * (255 / window);
+                        }
+                        ++area;
+                        white += sum >= 136;
+                    }
+                }
+                EXPECT_GE(white * 5, area) << name << " frame " << f << " window " << window;
+                EXPECT_LE(white * 5, area * 4) << name << " frame " << f << " window " << window;
+            }
         }
     }
 }

@@ -19,7 +19,7 @@ constexpr double pi = std::numbers::pi;
 
 const Vec3 key_light{-0.55, 0.65, -0.55};  // toward the light: upper left, in front
 const Vec3 head_light{-0.12, 0.5, -0.86};  // from above and in front: the face lit, shadows under its features
-const Vec3 side_light{-0.85, 0.45, -0.25};  // low from the left: each face of a block its own shade
+const Vec3 block_light{-0.75, 0.55, -0.35};  // from the upper left: the block's three faces in view lit full, half and little
 
 double gauss(double t) { return std::exp(-t * t); }
 double smooth(double lo, double hi, double x) {
@@ -48,16 +48,25 @@ void draw_ring(Canvas& canvas, double cx, double cy, double radius, double thick
     }
 }
 
-// ---- 0: a burst of spheres from one bright core, with its shock ring.
-// Restarted on the beat, so frame 0 is the moment of impact. The late
-// frames, which the show plays at the end of each pattern and then through
-// an additive zoom trail, shrink the spheres to white-hot sparks and dim the
-// rings: sparse and bright on black, they draw streaks in the trail instead
-// of a smear.
+// ---- 0: a burst of spheres from one bright core, with its shock rings.
+// Restarted on the beat, so frame 0 is the moment of impact: a flash of
+// light behind the core, gone within four frames. The spheres fly out and
+// slow down, staying large and bright to the last frame the show plays
+// (about 64, at the end of each pattern, then through an additive zoom
+// trail, where they draw bright streaks).
 void frame_burst(double s, Canvas& c) {
     const double spread = 1.0 - std::pow(1.0 - s, 3.0);  // fast at first, easing out
-    draw_ring(c, 160, 96, 18 + 190 * std::pow(s, 0.6), 5 + 10 * s, 0.85 * (1.0 - 0.7 * s));
-    draw_ring(c, 160, 96, 8 + 110 * std::pow(s, 0.8), 3 + 6 * s, 0.5 * (1.0 - 0.6 * s));
+    draw_ring(c, 160, 96, 18 + 170 * std::pow(s, 0.6), 6 + 8 * s, 0.9 * (1.0 - 0.45 * s));
+    draw_ring(c, 160, 96, 8 + 100 * std::pow(s, 0.8), 4 + 5 * s, 0.6 * (1.0 - 0.4 * s));
+    const double flash = std::max(0.0, 1.0 - s / 0.05);
+    if (flash > 0) {
+        for (int y = 0; y < Canvas::height; ++y) {
+            for (int x = 0; x < Canvas::width; ++x) {
+                double& g = c.grey[static_cast<std::size_t>(y * Canvas::width + x)];
+                g = std::max(g, flash * gauss(std::hypot(x + 0.5 - 160, y + 0.5 - 96) / 95));
+            }
+        }
+    }
     const Mat3 group = rotate_y(1.1 * pi * s) * rotate_x(0.5 * pi * s + 0.3);
     const double golden = (1 + std::sqrt(5.0)) / 2;
     const std::array<Vec3, 12> directions = {{{-1, golden, 0}, {1, golden, 0}, {-1, -golden, 0}, {1, -golden, 0},
@@ -65,41 +74,40 @@ void frame_burst(double s, Canvas& c) {
                                               {golden, 0, -1}, {golden, 0, 1}, {-golden, 0, -1}, {-golden, 0, 1}}};
     const Mesh ball = sphere_mesh(1.0, 24, 16);
     Mesh all;
-    const double late = smooth(0.45, 1.0, s);
-    const double ball_radius = 0.42 - 0.1 * s - 0.2 * late;
+    const double ball_radius = 0.42 - 0.08 * s - 0.08 * smooth(0.5, 0.8, s);  // a little smaller for the trail
     Mat3 scale;
     scale.r = {Vec3{ball_radius, 0, 0}, Vec3{0, ball_radius, 0}, Vec3{0, 0, ball_radius}};
     for (const Vec3& d : directions) {
-        append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.9 * spread));
+        append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.55 * spread));
     }
-    const double core = (0.75 * (1.0 - spread) + 0.25) * (1.0 - 0.8 * late);  // burnt out by the end
+    const double core = 0.75 * (1.0 - spread) + 0.3;
     Mat3 core_scale;
     core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
     append_mesh(all, ball, core_scale, {0, 0, 0});
-    draw_mesh(c, all, group, {0, 0, 5.2}, Material{}, key_light);
+    Material m;
+    m.ambient = 0.15;
+    m.rim = 0.5;
+    draw_mesh(c, all, group, {0, 0, 5.2}, m, key_light);
     for (std::size_t k = 0; k < c.grey.size(); ++k) {
-        c.grey[k] = c.depth[k] < 1e29 ? std::min(1.0, c.grey[k] * (1.0 + 1.5 * late) + 0.5 * late)
-                                      : c.grey[k] * (1.0 - 0.6 * late);
+        if (c.depth[k] < 1e29) c.grey[k] = std::min(1.0, 0.12 + 1.1 * c.grey[k]);
     }
 }
 
-// Under the contrast ramp only a narrow band of blurred levels, about half
-// of the pixels lit, shows as grey; fewer lit pixels show black, more show
-// white. A solid meant for that ramp keeps its lighting L (0..1) inside a
-// narrow range of densities around one half, so that after the blur its
-// faces fall on both sides of the band and into it: a shadow side in black,
-// a lit side in white, and the turn between them in greys.
-void tone_into_band(Canvas& c, double darkest, double range) {
+// The subject's darkest shade raised to a quarter: in line_screen, two
+// whole rows of every eight, which a blur along the rows keeps as a line,
+// so the shadow side still shows its lines under the contrast ramp.
+void lift_subject(Canvas& c) {
     for (std::size_t k = 0; k < c.grey.size(); ++k) {
-        if (c.depth[k] < 1e29) c.grey[k] = darkest + range * c.grey[k];
+        if (c.depth[k] < 1e29) c.grey[k] = 0.27 + 0.73 * c.grey[k];
     }
 }
 
-// ---- 1: a heavy rounded block tumbling and swinging across the frame.
-// Shown first under the plain ramp and then under the contrast ramp, both
-// through a blur whose window swings from 10 to 60 pixels: its faces lie
-// between 40 and 66 % lit, which the plain ramp shows as a grey block and
-// the contrast ramp as black, grey and white faces.
+// ---- 1: a heavy rounded block tumbling and swinging across the frame
+// over a pool of light. Shown through a blur along the rows whose window
+// swings from 10 to 60 pixels, first under the plain ramp and then under
+// the contrast ramp, which shows every blurred run more than about half lit
+// as white: both see it engraved in horizontal lines (line_screen), which
+// the blur leaves as they are, thick on the lit faces and thin in the shade.
 void frame_block(double s, Canvas& c) {
     const Mesh block = make_surface(48, 32, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
@@ -110,34 +118,23 @@ void frame_block(double s, Canvas& c) {
     });
     const double swing = std::sin(2 * pi * s);
     const Mat3 turn = rotate_z(0.35 * swing) * rotate_x(1.3 * pi * s + 0.4) * rotate_y(0.9 * pi * s + 0.6);
-    // A glow behind it lights the plain ramp's opening; it stays well under
-    // the contrast ramp's band, which then shows it black. Below it, a pool
-    // of light on the floor, half lit at its centre, with the block's shadow
-    // in it: the contrast ramp shows it as a lit stage fading into black.
+    // The floor: a pool of light with the block's shadow in it, brightest
+    // under the block and fading to black at the sides.
     const double shadow_x = 172 + 49 * swing;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
-            const double r = std::hypot(x + 0.5 - 160, (y + 0.5 - 96) * 1.4);
-            const double pool = 0.62 * gauss(std::hypot((x + 0.5 - 160) / 170, (y + 0.5 - 176) / 30));
-            const double shadow = 1.0 - 0.75 * gauss(std::hypot((x + 0.5 - shadow_x) / 55, (y + 0.5 - 172) / 8));
-            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::max(0.22 * gauss(r / 115), pool * shadow);
+            const double pool = std::max(0.0, 0.95 * gauss(std::hypot((x + 0.5 - 160) / 90, (y + 0.5 - 180) / 22)) - 0.12);
+            const double shadow = 1.0 - 0.9 * gauss(std::hypot((x + 0.5 - shadow_x) / 50, (y + 0.5 - 174) / 8));
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = y > 150 ? pool * shadow : 0.0;
         }
     }
     Material m;
-    m.ambient = 0.3;
-    m.diffuse = 0.75;
-    m.specular = 0.3;
-    m.rim = 0.15;
-    draw_mesh(c, block, turn, {0.85 * swing, 0.25 * std::cos(2 * pi * s) + 0.05, 5.2}, m, side_light);
-    // A lamp above and to the left: each face falls off away from it, so the
-    // band shows every face as a gradient, not a flat plane.
-    for (int y = 0; y < Canvas::height; ++y) {
-        for (int x = 0; x < Canvas::width; ++x) {
-            const std::size_t k = static_cast<std::size_t>(y * Canvas::width + x);
-            if (c.depth[k] < 1e29) c.grey[k] *= 1.15 - 0.45 * std::hypot(x - 80.0, y + 20.0) / 250;
-        }
-    }
-    tone_into_band(c, 0.42, 0.32);
+    m.ambient = 0.0;
+    m.diffuse = 1.25;
+    m.specular = 0.4;
+    m.rim = 0.0;
+    draw_mesh(c, block, turn, {0.75 * swing, 0.1 * std::cos(2 * pi * s) - 0.05, 4.8}, m, block_light);
+    lift_subject(c);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
@@ -174,20 +171,20 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
     }
     const Mat3 turn = rotate_x(-0.3) * rotate_y(turn_per_frame * i);
     // Behind it, broad rays that turn slowly the other way: white wedges on black.
-    constexpr int rays = 8;
+    constexpr int rays = 6;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
-            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.02 * i;
+            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.04 * i;
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::sin(rays * a) > 0.3 ? 1.0 : 0.0;
         }
     }
     Material m;
     m.ambient = 0.45;
     m.rim = 0.0;
-    draw_mesh(c, column, turn, {0, 0.05, 5.0}, m, key_light);
+    draw_mesh(c, column, turn, {0, 0.0, 6.4}, m, key_light);
     // A black gap between the rays and the barrel keeps its shape apart:
     // the covered area widened by `gap` pixels (a square, in two passes).
-    constexpr int gap = 5;
+    constexpr int gap = 7;
     std::vector<std::uint8_t> near(c.depth.size()), wide(c.depth.size());
     const auto at = [](int x, int y) { return static_cast<std::size_t>(y * Canvas::width + x); };
     for (int y = 0; y < Canvas::height; ++y) {
@@ -210,24 +207,26 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
     threshold(c, frame, 0.3);
 }
 
-// ---- 3: a ring (torus) rolling over in space, small enough that its
-// whole outline stays within the 192 visible rows at every turn. Shown
-// under the contrast ramp through a blur of 10, where a half-lit run shows
-// grey, less black and more white: its shading spans that turn.
+// ---- 3: a ring (torus) rocking and tumbling, always tilted at least a
+// third of the way toward the viewer so that it never shows as a thin
+// strip, and small enough that its whole outline stays within the 192
+// visible rows. Shown under the contrast ramp through a blur of 10, in
+// the engraved lines of animation 1.
 void frame_torus(double s, Canvas& c) {
     const Mesh torus = make_surface(72, 36, [](double u, double v) {
         const double a = 2 * pi * u, b = 2 * pi * v;
-        const double big = 1.15, small = 0.45;
+        const double big = 1.1, small = 0.5;
         return Vec3{(big + small * std::cos(b)) * std::cos(a), small * std::sin(b), (big + small * std::cos(b)) * std::sin(a)};
     });
-    const Mat3 turn = rotate_z(0.3 + 0.4 * s) * rotate_x(0.9 + 1.2 * pi * s) * rotate_y(0.8 * pi * s);
+    const double tilt = 0.75 + 0.4 * std::sin(pi * s);  // radians from edge-on: 43 to 66 degrees
+    const Mat3 turn = rotate_z(0.5 * std::sin(2 * pi * s) - 0.25) * rotate_y(0.5 * std::cos(pi * s)) * rotate_x(-tilt);
     Material m;
-    m.ambient = 0.05;
+    m.ambient = 0.2;
     m.specular = 0.5;
     m.shininess = 30;
-    m.rim = 0.3;
-    draw_mesh(c, torus, turn, {0, 0, 5.9}, m, key_light);
-    tone_into_band(c, 0.36, 0.34);
+    m.rim = 0.2;
+    draw_mesh(c, torus, turn, {0.25 * std::sin(2 * pi * s), 0, 6.0}, m, key_light);
+    lift_subject(c);
 }
 
 // A head as a displaced sphere: nose, eye sockets, brows, mouth, chin, ears,
@@ -319,14 +318,16 @@ void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::
     dither_noise(c, frame, seed);
 }
 
-// ---- 4: a bald head turning from one side to the other. The heads ease in
-// and out of their turns and turn only so far that both eyes stay in view.
+// ---- 4: a bald head turning from one side to the other and swaying the
+// way it looks, so that the finale's trail, which keeps most of the last
+// picture, still shows it moving at every update. The heads ease in and out
+// of their turns and turn only so far that both eyes stay in view.
 double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
 
 void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
-    const double yaw = (ease(s) - 0.5) * 0.6;
-    const Mat3 turn = rotate_y(yaw) * rotate_x(0.08 - 0.1 * std::sin(pi * s));
-    draw_head(head, turn, {0, -0.3, 5.2}, c, frame, 4000u);
+    const double look = ease(s) - 0.5;  // -0.5..0.5
+    const Mat3 turn = rotate_z(-0.25 * look) * rotate_y(1.1 * look) * rotate_x(0.1 - 0.2 * std::sin(pi * s));
+    draw_head(head, turn, {0.9 * look, -0.2 + 0.12 * std::sin(pi * s), 4.7}, c, frame, 4000u);
 }
 
 // ---- 5: a glowing banded orb with three moons circling it, and rays of
@@ -358,9 +359,9 @@ void frame_orb(double s, Canvas& c) {
     for (std::size_t t = 0; t < orb.triangles.size(); ++t) {  // bands running around it, slanted
         const int cell = static_cast<int>(t / 2);
         const int band = (cell / nu * bands / nv + cell % nu * 2 / nu) % 2;
-        orb.paint.push_back(band == 0 ? 1.0 : 0.55);
+        orb.paint.push_back(band == 0 ? 1.0 : 0.3);
     }
-    draw_mesh(c, orb, rotate_z(0.35) * rotate_y(2 * pi * s), {0, 0, 6.0}, m, {-0.3, 0.5, -0.8}, 300.0);
+    draw_mesh(c, orb, rotate_z(0.12) * rotate_y(2 * pi * s), {0, 0, 6.0}, m, {-0.3, 0.5, -0.8}, 300.0);
     const Mesh moon = sphere_mesh(0.22, 16, 12);
     for (int k = 0; k < 3; ++k) {
         const double orbit = 2 * pi * (s + k / 3.0);
@@ -369,10 +370,12 @@ void frame_orb(double s, Canvas& c) {
     }
 }
 
-// ---- 6: an old bearded head nodding as it looks from one side to the other.
+// ---- 6: an old bearded head nodding as it looks from one side to the
+// other, leaning into the look.
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
-    const Mat3 turn = rotate_x(-0.2 + 0.3 * ease(s)) * rotate_y(0.25 - 0.5 * ease(s));
-    draw_head(head, turn, {0, -0.22, 5.4}, c, frame, 6000u);
+    const double look = ease(s) - 0.5;
+    const Mat3 turn = rotate_z(0.2 * look) * rotate_x(-0.05 + 0.45 * std::sin(pi * s) - 0.2) * rotate_y(-1.0 * look);
+    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 5.0}, c, frame, 6000u);
 }
 
 }  // namespace
@@ -388,9 +391,9 @@ Bytes make_animation(int number) {
         std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
         switch (number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
-            case 1: frame_block(s, canvas); dither_rows(canvas, frame, RowStart::scattered); break;
+            case 1: frame_block(s, canvas); line_screen(canvas, frame); break;
             case 2: frame_column(i, canvas, frame); break;
-            case 3: frame_torus(s, canvas); dither_rows(canvas, frame, RowStart::scattered); break;
+            case 3: frame_torus(s, canvas); line_screen(canvas, frame); break;
             case 4: frame_head_turn(s, canvas, bald, frame); break;
             case 5: frame_orb(s, canvas); dither_rows(canvas, frame); break;
             case 6: frame_head_nod(s, canvas, bearded, frame); break;

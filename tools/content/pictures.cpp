@@ -58,8 +58,8 @@ struct GearShape {
     int teeth = 18;
     double outer = 127.0;      // tooth tips
     double root = 110.0;       // foot of the teeth
-    double rim_inner = 74.0;
-    double hub_outer = 38.0;
+    double rim_inner = 68.0;
+    double hub_outer = 42.0;
     double hole = 13.0;
     int spokes = 6;
     double spoke_half_width = 12.0;
@@ -114,7 +114,7 @@ std::vector<double> render_gear(const GearShape& g, int size, double centre, dou
     height.blur(2);
     std::vector<double> out(static_cast<std::size_t>(size * size), 0.0);
     const double lx = -0.55, ly = -0.6, lz = 0.58;  // light from the upper left
-    constexpr std::array<double, 5> base = {0, 230, 212, 190, 240};
+    constexpr std::array<double, 5> base = {0, 244, 228, 212, 250};
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const int reg = region[static_cast<std::size_t>(y * size + x)];
@@ -126,7 +126,7 @@ std::vector<double> render_gear(const GearShape& g, int size, double centre, dou
             const double dx = x + 0.5 - centre, dy = y + 0.5 - centre;
             const double r = std::hypot(dx, dy) * texels, theta = std::atan2(dy, dx);
             const double brushed = 18 * std::cos(2 * theta - 0.8) + 6 * std::sin(r * 1.7);  // turned metal
-            const double v = (base[static_cast<std::size_t>(reg)] + brushed) * (0.68 + 0.5 * lambert) * brightness;
+            const double v = (base[static_cast<std::size_t>(reg)] + brushed) * (0.76 + 0.44 * lambert) * brightness;
             out[static_cast<std::size_t>(y * size + x)] = std::clamp(v, 1.0, 255.0);
         }
     }

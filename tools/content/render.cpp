@@ -181,6 +181,37 @@ void dither_noise(const Canvas& canvas, std::uint8_t* frame, std::uint32_t seed)
     }
 }
 
+void line_screen(const Canvas& canvas, std::uint8_t* frame, int period) {
+    // The rows of a band by the order in which the line takes them: from the
+    // middle out, one side and then the other.
+    std::vector<int> rank(static_cast<std::size_t>(period));
+    const int middle = period / 2;
+    for (int k = 0; k < period; ++k) {
+        const int step = (k + 1) / 2;
+        const int row = k % 2 == 0 ? middle + step : middle - step;  // middle, middle - 1, middle + 1, ...
+        rank[static_cast<std::size_t>((row + period) % period)] = k;
+    }
+    const double outer = period - 2.0;
+    for (int y = 0; y < Canvas::height; ++y) {
+        const int r = rank[static_cast<std::size_t>(y % period)];
+        for (int x = 0; x < Canvas::width; ++x) {
+            const double rows = std::clamp(grey_at(canvas, x, y), 0.0, 1.0) * period;  // lit rows the grey asks for
+            bool lit;
+            if (rows < 2.0) {
+                // The two middle rows, in part: an even spread along the row.
+                const double threshold_level = (row_thresholds[static_cast<std::size_t>(x % 16)] + 0.5) / 16.0;
+                lit = r < 2 && rows / 2.0 > threshold_level;
+            } else if (rows <= outer) {
+                lit = r + 0.5 < rows;
+            } else {
+                const double threshold_level = (row_thresholds[static_cast<std::size_t>(x % 16)] + 0.5) / 16.0;
+                lit = r < period - 2 || (rows - outer) / 2.0 > threshold_level;
+            }
+            if (lit) set_bit(frame, x, y);
+        }
+    }
+}
+
 void threshold(const Canvas& canvas, std::uint8_t* frame, double level) {
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {

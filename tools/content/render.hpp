@@ -90,6 +90,14 @@ void dither_rows(const Canvas& canvas, std::uint8_t* frame, RowStart start = Row
 // different sizes (an additive trail that enlarges as it goes) add up to the
 // grey, without moire.
 void dither_noise(const Canvas& canvas, std::uint8_t* frame, std::uint32_t seed);
+// An engraving: horizontal lines, one to every `period` rows, whose
+// thickness follows the grey, from two rows up to all but two (a line or a
+// gap is never a single row, which the presentation's half-level second rows
+// would turn into a comb); below two rows the two middle rows are lit in part,
+// above all but two the two rows of the gap are. A blur along the rows leaves
+// the lines as they are, and the contrast ramp shows them white on black: the
+// shading survives both as the lines' thickness.
+void line_screen(const Canvas& canvas, std::uint8_t* frame, int period = 8);
 // White where the grey is above `level`, black elsewhere: bold areas.
 void threshold(const Canvas& canvas, std::uint8_t* frame, double level);
 
