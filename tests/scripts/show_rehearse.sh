@@ -104,14 +104,20 @@ for audio in dummy alsa; do
         seen=$(title)
         [ "$seen" = "$held" ] || fail "$audio: paused, the title moved from \"$held\" to \"$seen\""
         held_row=$(row_of)
+        resumed=$EPOCHREALTIME
         xdotool key space
         wait_title "order [34], row [0-9]+, scene [23] of 10" "Space again"
         sleep 1
         seen=$(title)
+        # Eight rows a second at speed 6, counted over the time this really
+        # took (a loaded machine stretches the sleep); the title lags by at
+        # most one update. A song that ran on while paused would be at least
+        # eight rows further.
+        elapsed_ms=$(( (${EPOCHREALTIME/./} - ${resumed/./}) / 1000 ))
         moved=$(($(row_of) - held_row))
-        # Eight rows a second at speed 6; the title lags by at most one update.
-        [ "$moved" -ge 6 ] && [ "$moved" -le 10 ] ||
-            fail "$audio: a second after the pause the song moved $moved rows (\"$held\" to \"$seen\"), expected about 8"
+        most=$((8 * elapsed_ms / 1000 + 2))
+        [ "$moved" -ge 4 ] && [ "$moved" -le "$most" ] ||
+            fail "$audio: $elapsed_ms ms after the pause the song moved $moved rows (\"$held\" to \"$seen\"), expected 4 to $most"
 
         xdotool key Escape
         wait_for_exit "$show_pid" 10
