@@ -212,7 +212,14 @@
   // #start=ORDER or #start=ORDER:ROW in the address, or null.
   function startAsked() {
     const found = /(?:^#|&)start=([^&]*)/.exec(location.hash);
-    return found ? decodeURIComponent(found[1]) : null;
+    if (!found) {
+      return null;
+    }
+    try {
+      return decodeURIComponent(found[1]);
+    } catch {
+      return found[1];  // not percent-encoded text: the show says what is wrong with it as it is
+    }
   }
 
   // ?song=NAME: a plain file name in the page's own folder, or null.
@@ -267,13 +274,14 @@
   }
 
   // The offer to start, with the song's name and what the show said of it.
-  function offerStart(before = '') {
+  function offerStart(before = '', ask = null) {
     const lines = [before];
     if (song !== null) {
       lines.push(`Your song: ${song[0]}`);
     }
     lines.push(...molvaren.notes.map(note => note.replace(/^molvaren: /, '')));
-    lines.push(startAsked() !== null ? `click or press a key to start at ${startAsked()}` : 'click or press a key to start');
+    const start = startAsked() !== null ? `start at ${startAsked()}` : 'start';
+    lines.push(ask || `click or press a key to ${start}`);
     offer(lines.filter(line => line !== '').join('\n'));
   }
 
@@ -596,7 +604,7 @@
     nextShow = prepareShow();
     try {
       await nextShow;
-      offerStart(`${refusal}\n\nDrop another module, or`);
+      offerStart(`${refusal}\n`, 'Drop another module, or click or press a key to watch the show with its own song');
     } catch (error) {
       fail(`${refusal}\n\n${error.message}`);
     }

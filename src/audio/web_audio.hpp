@@ -121,7 +121,9 @@ void web_audio_pump(double now);
 // is taken. (A stream that really slipped, a buffer asked for too late to be
 // played in time, is followed once the earlier reports are forgotten, 32
 // buffers later.) The sample heard at `now` follows (held at the last sample
-// made), and tick k begins at sample k x 882 of the stream.
+// made), and tick k begins at sample k x 882 of the stream. The stream
+// counts from the song's start, a start part way or a jump included; until
+// the first buffer after one is made, the tick it left is the one heard.
 HeardTick heard_tick(double now);
 
 // The page's audio context calls this for every buffer it needs: the

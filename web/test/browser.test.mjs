@@ -177,8 +177,19 @@ const state = page => page.evaluate(() => window.molvaren.state);
 const message = page => page.textContent('#message');
 
 async function waitForPosition(page, position, timeout) {
-  await page.waitForFunction(p => window.molvaren.state === 'running' && window.molvaren.show._molvaren_position() >= p,
-    position, { timeout });
+  try {
+    await page.waitForFunction(p => window.molvaren.state === 'running' && window.molvaren.show._molvaren_position() >= p,
+      position, { timeout });
+  } catch (error) {
+    // Where the page stood instead.
+    const stood = await page.evaluate(() => {
+      const m = window.molvaren;
+      return { state: m.state, sound: m.sound, paused: m.paused, position: m.show && m.show._molvaren_position(),
+        tick: m.show && m.show._molvaren_tick(), updates: m.updates.length, buffers: m.buffers.length,
+        message: document.getElementById('message').textContent, output: m.output.slice(-5) };
+    }).catch(() => 'the page did not answer');
+    throw new Error(`${error.message}, waiting for position ${position}: ${JSON.stringify(stood)}`);
+  }
 }
 
 // The canvas against the show's screen, by the presentation rules written
@@ -568,6 +579,17 @@ test('a data set with a file missing is refused with the reason', { timeout: 600
   await context.close();
 });
 
+// Opens the page of `name` for `body`, and closes it whatever happens, so
+// that a failure leaves no show playing beside the next test's.
+async function onPage(name, body) {
+  const { context, page, errors } = await openPage(name);
+  try {
+    await body(page, errors);
+  } finally {
+    await context.close().catch(() => {});
+  }
+}
+
 // A module dropped onto the page, as a file dragged from the desktop: a
 // drop event on the page whose data holds the file.
 async function dropModule(page, name, bytes) {
@@ -588,51 +610,58 @@ function requestsOf(page) {
 const shortSong = () => fs.readFileSync(path.join(root, 'short', 'data', 'tehas2.mod'));
 
 test('a dropped module plays in the show, and nothing leaves the page', { timeout: 60000 }, async () => {
-  const { context, page, errors } = await openPage('final');
-  const requests = requestsOf(page);
-  await dropModule(page, 'my song.mod', shortSong());
-  await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 10000 });
-  assert.equal(await page.evaluate(() => window.molvaren.song), 'my song.mod');
-  assert.match(await message(page), /Your song: my song\.mod\nclick or press a key to start$/);
-  await page.keyboard.press('Enter');
-  // The short song goes through every scene and ends the show in 2.96 s;
-  // the final data set's own song would stay at 2400 for two minutes.
-  await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 15000 });
-  const positions = await page.evaluate(() => window.molvaren.updates.map(update => update[2]));
-  assert.ok(positions.some(position => position >= 800 && position < 2400), `positions ${positions.slice(0, 20)}...`);
-  assert.ok(positions[positions.length - 1] >= 2548, `the last picture at ${positions[positions.length - 1]}`);
-  assert.match(await message(page), /The show has ended/);
-  assert.deepEqual(requests, [], 'the page asked the network for something');
-  assert.deepEqual(errors, []);
-  await context.close();
+  await onPage('final', async (page, errors) => {
+    const requests = requestsOf(page);
+    await dropModule(page, 'my song.mod', shortSong());
+    await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => window.molvaren.song), 'my song.mod');
+    assert.match(await message(page), /Your song: my song\.mod\nclick or press a key to start$/);
+    await page.keyboard.press('Enter');
+    // The short song goes through every scene and ends the show in 2.96 s;
+    // the final data set's own song would stay at 2400 for two minutes.
+    await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 15000 });
+    const positions = await page.evaluate(() => window.molvaren.updates.map(update => update[2]));
+    assert.ok(positions.some(position => position >= 800 && position < 2400), `positions ${positions.slice(0, 20)}...`);
+    assert.ok(positions[positions.length - 1] >= 2548, `the last picture at ${positions[positions.length - 1]}`);
+    assert.match(await message(page), /The show has ended/);
+    assert.deepEqual(requests, [], 'the page asked the network for something');
+    assert.deepEqual(errors, []);
+  });
 });
 
 test('a module the show cannot play is refused with the reason, on the page', { timeout: 60000 }, async () => {
-  const { context, page, errors } = await openPage('final');
-  // Cut short inside its patterns.
-  await dropModule(page, 'cut.mod', shortSong().subarray(0, 1500));
-  await page.waitForFunction(() => window.molvaren.refused !== null && window.molvaren.state === 'ready', null,
-    { timeout: 10000 });
-  const text = await message(page);
-  assert.match(text, /^cut\.mod cannot be played:\ncut\.mod: \S.*\n/);
-  const reason = /\ncut\.mod: (.*)\n/.exec(text)[1];
-  console.log(`refused on the page: "cut.mod: ${reason}"`);
-  // The short module is 1,084 bytes of header, two patterns of 1,024 and 32 of sample.
-  assert.match(reason, /^1500 bytes where 3164 are needed/);
-  assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), false);
-  // The final data set's song ends after two minutes: the show's warning of it comes with the offer.
-  assert.match(text, /Drop another module, or\n(warning: the song never reaches .*\n)?click or press a key to start$/);
-  assert.equal(await page.evaluate(() => window.molvaren.song), null);
-  // The data set's own song is offered again.
-  await page.keyboard.press('Enter');
-  await waitForPosition(page, 2400, 10000);
-  assert.deepEqual(errors, []);
-  await context.close();
+  await onPage('final', async (page, errors) => {
+    // Cut short inside its patterns.
+    await dropModule(page, 'cut.mod', shortSong().subarray(0, 1500));
+    await page.waitForFunction(() => window.molvaren.refused !== null && window.molvaren.state === 'ready', null,
+      { timeout: 10000 });
+    const text = await message(page);
+    assert.match(text, /^cut\.mod cannot be played:\ncut\.mod: \S.*\n/);
+    const reason = /\ncut\.mod: (.*)\n/.exec(text)[1];
+    console.log(`refused on the page: "cut.mod: ${reason}"`);
+    // The short module is 1,084 bytes of header, two patterns of 1,024 and 32 of sample.
+    assert.match(reason, /^1500 bytes where 3164 are needed/);
+    assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), false);
+    // The final data set's song ends after two minutes: the show's warning of it comes with the offer.
+    assert.match(text, /\n\n(warning: the song never reaches .*\n)?Drop another module, or click or press a key to watch the show with its own song$/);
+    assert.equal(await page.evaluate(() => window.molvaren.song), null);
+    // The data set's own song is offered again.
+    await page.keyboard.press('Enter');
+    await waitForPosition(page, 2400, 10000);
+    assert.deepEqual(errors, []);
+  });
 });
 
 test('?song= takes a module from the page\'s own folder, and only from there', { timeout: 60000 }, async () => {
   const context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
-  const page = await context.newPage();
+  try {
+    await songFromTheFolder(await context.newPage());
+  } finally {
+    await context.close().catch(() => {});
+  }
+});
+
+async function songFromTheFolder(page) {
   const plain = /a song is named by a plain file name in the page's folder/;
   for (const [name, reason] of [['../show/data/tehas2.mod', plain], ['data%2Ftehas2.mod', plain],
     ['..', plain], ['none.mod', /\?song=none\.mod: the page's folder has no such file/]]) {
@@ -647,13 +676,11 @@ test('?song= takes a module from the page\'s own folder, and only from there', {
   await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 15000 });
   const last = await page.evaluate(() => window.molvaren.show._molvaren_position());
   assert.ok(last >= 2548, `the short song's show ended at ${last}`);
-  await context.close();
-});
+}
 
 // The first picture of a start part way, checked against the show's screen,
 // and the time from loading the page to it.
-async function startAt(start) {
-  const { context, page, errors } = await openPage(`show/#start=${start}`);
+async function startAt(page, start) {
   assert.equal(await state(page), 'ready', await message(page));
   assert.match(await message(page), new RegExp(`start at ${start}$`));
   const clicked = await page.evaluate(() => performance.now());
@@ -665,69 +692,69 @@ async function startAt(start) {
       title: document.title };
   });
   const picture = await page.evaluate(comparePicture);
-  return { context, page, errors, clicked, figures, picture };
+  return { clicked, figures, picture };
 }
 
 test('#start= starts the show there, drawn at once', { timeout: 120000 }, async () => {
   for (const start of ['24', '16:8']) {
-    const { context, page, errors, clicked, figures, picture } = await startAt(start);
-    const [order, row] = start.split(':').map(Number);
-    const firstPosition = figures.first[2];
-    assert.ok(Math.floor(firstPosition / 100) === order && firstPosition % 100 >= (row || 0) &&
-      firstPosition % 100 < (row || 0) + 8, `the first picture shows ${firstPosition}`);
-    assert.equal(picture.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(picture.first)}`);
-    assert.match(figures.title, new RegExp(`order ${order}, row \\d+, scene \\d+ of 10`));
-    console.log(`#start=${start}: page loaded and run ahead to ${firstPosition} ${ms(figures.readyMs)} after the ` +
-      `page was opened (the run ahead ${ms(figures.aheadMs)}); first picture ${ms(figures.firstPictureMs - clicked)} ` +
-      `after the key`);
-    // It goes on from there.
-    await waitForPosition(page, firstPosition + 4, 10000);
-    assert.deepEqual(errors, []);
-    await context.close();
+    await onPage(`show/#start=${start}`, async (page, errors) => {
+      const { clicked, figures, picture } = await startAt(page, start);
+      const [order, row = 0] = start.split(':').map(Number);
+      const firstPosition = figures.first[2];
+      assert.ok(Math.floor(firstPosition / 100) === order && firstPosition % 100 >= row &&
+        firstPosition % 100 < row + 8, `the first picture shows ${firstPosition}`);
+      assert.equal(picture.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(picture.first)}`);
+      assert.match(figures.title, new RegExp(`order ${order}, row \\d+, scene \\d+ of 10`));
+      console.log(`#start=${start}: page loaded and run ahead to ${firstPosition} ${ms(figures.readyMs)} after the ` +
+        `page was opened (the run ahead ${ms(figures.aheadMs)}); first picture ` +
+        `${ms(figures.firstPictureMs - clicked)} after the key`);
+      // It goes on from there.
+      await waitForPosition(page, firstPosition + 4, 10000);
+      assert.deepEqual(errors, []);
+    });
   }
-  const { context, page } = await openPage('show/#start=26');
-  assert.equal(await state(page), 'failed');
-  assert.match(await message(page), /#start=26:0: the show never gets there; .* no further than position 2548/);
-  await context.close();
+  await onPage('show/#start=26', async page => {
+    assert.equal(await state(page), 'failed');
+    assert.match(await message(page), /#start=26:0: the show never gets there; .* no further than position 2548/);
+  });
 });
 
 test('Space pauses picture and sound; Right and Left jump between scene ranges', { timeout: 120000 }, async () => {
-  const { context, page, errors } = await openPage('show');
-  await page.keyboard.press('Enter');
-  await waitForPosition(page, 20, 20000);
-  const tickNow = () => page.evaluate(() => window.molvaren.show._molvaren_tick());
-  await page.keyboard.press('Space');
-  await page.waitForTimeout(200);
-  const held = await page.evaluate(() => [window.molvaren.paused, window.molvaren.show._molvaren_tick(),
-    window.molvaren.buffers.length, document.title]);
-  assert.equal(held[0], true);
-  assert.match(held[3], /paused, scene 1 of 10/);
-  await page.waitForTimeout(1000);
-  assert.equal(await tickNow(), held[1], 'the picture moved on while paused');
-  assert.equal(await page.evaluate(() => window.molvaren.buffers.length), held[2], 'sound was made while paused');
-  await page.keyboard.press('Space');
-  await page.waitForTimeout(1000);
-  const after = await tickNow();
-  console.log(`paused at tick ${held[1]}; a second after going on, tick ${after}`);
-  assert.ok(after > held[1] + 30 && after < held[1] + 70, `tick ${after} a second after going on from ${held[1]}`);
+  await onPage('show', async (page, errors) => {
+    await page.keyboard.press('Enter');
+    await waitForPosition(page, 20, 20000);
+    const tickNow = () => page.evaluate(() => window.molvaren.show._molvaren_tick());
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(200);
+    const held = await page.evaluate(() => [window.molvaren.paused, window.molvaren.show._molvaren_tick(),
+      window.molvaren.buffers.length, document.title]);
+    assert.equal(held[0], true);
+    assert.match(held[3], /paused, scene 1 of 10/);
+    await page.waitForTimeout(1000);
+    assert.equal(await tickNow(), held[1], 'the picture moved on while paused');
+    assert.equal(await page.evaluate(() => window.molvaren.buffers.length), held[2], 'sound was made while paused');
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(1000);
+    const after = await tickNow();
+    console.log(`paused at tick ${held[1]}; a second after going on, tick ${after}`);
+    assert.ok(after > held[1] + 30 && after < held[1] + 70, `tick ${after} a second after going on from ${held[1]}`);
 
-  const positionNow = () => page.evaluate(() => window.molvaren.show._molvaren_position());
-  await page.keyboard.press('ArrowRight');
-  const right = await positionNow();
-  assert.ok(right >= 348 && right < 352, `Right from the first scene went to ${right}`);
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('ArrowRight');
-  const twice = await positionNow();
-  assert.ok(twice >= 600 && twice < 604, `Right twice more went to ${twice}`);
-  assert.match(await page.evaluate(() => document.title), /order 6, row \d, scene 4 of 10/);
-  const picture = await page.evaluate(comparePicture);
-  assert.equal(picture.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(picture.first)}`);
-  await page.keyboard.press('ArrowLeft');
-  const left = await positionNow();
-  assert.ok(left >= 400 && left < 404, `Left went to ${left}`);
-  await waitForPosition(page, left + 4, 10000);
-  assert.equal(await state(page), 'running');
-  assert.deepEqual(errors, []);
-  await context.close();
+    const positionNow = () => page.evaluate(() => window.molvaren.show._molvaren_position());
+    await page.keyboard.press('ArrowRight');
+    const right = await positionNow();
+    assert.ok(right >= 348 && right < 352, `Right from the first scene went to ${right}`);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const twice = await positionNow();
+    assert.ok(twice >= 600 && twice < 604, `Right twice more went to ${twice}`);
+    assert.match(await page.evaluate(() => document.title), /order 6, row \d, scene 4 of 10/);
+    const picture = await page.evaluate(comparePicture);
+    assert.equal(picture.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(picture.first)}`);
+    await page.keyboard.press('ArrowLeft');
+    const left = await positionNow();
+    assert.ok(left >= 400 && left < 404, `Left went to ${left}`);
+    await waitForPosition(page, left + 4, 10000);
+    assert.equal(await state(page), 'running');
+    assert.deepEqual(errors, []);
+  });
 });
-
