@@ -76,7 +76,9 @@ void draw_update(std::int32_t position, std::int64_t tick) {
 
 // A song that never reaches the show's end ends it when it ends; the frame
 // clock counts ticks from the song's first row.
-bool song_over() { return !web.song.reaches_end && web.song.end_ticks >= 0 && web.clock.frame_time >= web.song.end_ticks; }
+bool song_over() {
+    return !web.song.reaches_end && web.song.end_ticks >= 0 && web.clock.frame_time >= web.song.end_ticks;
+}
 
 // The music and the frame clock go on at `now_ms` from the run ahead, and
 // its pending update is drawn.
@@ -125,7 +127,8 @@ int molvaren_load_song(const char* song) {
     web.module_bytes = module_as_read(data.module_image);
     audio::web_audio_open();
     if (player::pt_load(data.module_image.bytes) == 0) {
-        std::fprintf(stderr, "molvaren: %s: %s\n", !replaced.empty() ? song : "data/tehas2.mod", player::state.last_error);
+        std::fprintf(stderr, "molvaren: %s: %s\n", !replaced.empty() ? song : "data/tehas2.mod",
+                     player::state.last_error);
         return 1;
     }
     timeline.set_grey_palette = set_grey_palette;

@@ -643,7 +643,8 @@ test('a module the show cannot play is refused with the reason, on the page', { 
     assert.match(reason, /^1500 bytes where 3164 are needed/);
     assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), false);
     // The final data set's song ends after two minutes: the show's warning of it comes with the offer.
-    assert.match(text, /\n\n(warning: the song never reaches .*\n)?Drop another module, or click or press a key to watch the show with its own song$/);
+    assert.match(text, new RegExp('\n\n(warning: the song never reaches .*\n)?Drop another module, or click or ' +
+      'press a key to watch the show with its own song$'));
     assert.equal(await page.evaluate(() => window.molvaren.song), null);
     // The data set's own song is offered again.
     await page.keyboard.press('Enter');
@@ -733,11 +734,22 @@ test('Space pauses picture and sound; Right and Left jump between scene ranges',
     await page.waitForTimeout(1000);
     assert.equal(await tickNow(), held[1], 'the picture moved on while paused');
     assert.equal(await page.evaluate(() => window.molvaren.buffers.length), held[2], 'sound was made while paused');
+    // Going on: the song takes up at the tick it held (once the audio
+    // context runs again, which takes Firefox a moment), then in real time.
+    const resumed = await page.evaluate(() => performance.now());
     await page.keyboard.press('Space');
+    await page.waitForFunction(t => window.molvaren.show._molvaren_tick() > t, held[1], { timeout: 5000 });
+    const first = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+    assert.ok(first[1] <= held[1] + 10, `going on from tick ${held[1]}, the song was at ${first[1]}`);
+    // Firefox's context may give a tick or two, then hold a moment more before it runs.
+    await page.waitForFunction(t => window.molvaren.show._molvaren_tick() > t + 10, first[1], { timeout: 5000 });
+    const steady = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
     await page.waitForTimeout(1000);
-    const after = await tickNow();
-    console.log(`paused at tick ${held[1]}; a second after going on, tick ${after}`);
-    assert.ok(after > held[1] + 30 && after < held[1] + 70, `tick ${after} a second after going on from ${held[1]}`);
+    const second = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+    const ticksPerSecond = (second[1] - steady[1]) / ((second[0] - steady[0]) / 1000);
+    console.log(`paused at tick ${held[1]}; going on, tick ${first[1]} after ${ms(first[0] - resumed)}, ` +
+      `tick ${steady[1]} after ${ms(steady[0] - resumed)}, then ${ticksPerSecond.toFixed(1)} ticks a second`);
+    assert.ok(ticksPerSecond > 40 && ticksPerSecond < 60, `${ticksPerSecond} ticks a second after going on`);
 
     const positionNow = () => page.evaluate(() => window.molvaren.show._molvaren_position());
     await page.keyboard.press('ArrowRight');
