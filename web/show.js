@@ -4,6 +4,13 @@
 // animation frame and feeds the audio context from the show's own fill
 // routine. Escape, a click or the last scene end the show; the page then
 // offers to watch it again, with a fresh instance of the show.
+//
+// A module dropped onto the page, chosen with "Your song…" or named by
+// ?song=NAME (a file of the page's own folder) replaces the data set's; the
+// show checks it and says on the page why it cannot play it. #start=ORDER
+// (or ORDER:ROW) starts the show there: it runs ahead, unseen and unheard,
+// while the page gets ready. Space pauses, Left and Right jump to the
+// previous and the next scene range. Nothing leaves the browser.
 'use strict';
 
 (() => {
@@ -17,6 +24,7 @@
   const restartGuardMs = 300;      // the click that ended the show does not start it again
   const buttonShownMs = 2000;      // the fullscreen button, shown by a mouse move while the show plays
   const logLimit = 20000;          // entries kept in each of the logs below
+  const staleStampMs = 250;        // an audio output time stamp older than this is not relied on
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
@@ -24,6 +32,10 @@
   const message = document.getElementById('message');
   const progress = document.getElementById('progress');
   const fullscreenButton = document.getElementById('fullscreen');
+  const songButton = document.getElementById('song');
+  const songFile = document.getElementById('song-file');
+  const hint = document.getElementById('hint');
+  const caption = document.title;
   const screen = canvas.getContext('2d', { alpha: false });
   const image = screen.createImageData(width, height);
 
@@ -42,6 +54,14 @@
     updates: [],       // [page time, tick, song position, heard time] of every new picture
     stamps: [],        // [page time, context time] of the sound heard (null without), at every new picture
     show: null,        // the running show's module
+    song: null,        // the name of the module of one's own that replaces the data set's
+    start: null,       // where #start asked the show to start
+    notes: [],         // what the show said of its song or its start when it got ready (a warning)
+    refused: null,     // why the latest song of one's own was refused
+    aheadMs: null,     // how long the latest run ahead to the start took
+    firstPictureMs: null,  // when the running show's first picture was presented, on the page's clock
+    paused: false,
+    rehearsing: false, // the page's title follows the show (a song of one's own, a start or a rehearsal key)
   };
 
   let wasmModule = null;
@@ -50,6 +70,7 @@
   let audio = null;     // the page's one audio context, made at the first start
   let soundNode = null;
   let soundContext = null;  // the context the running show may be heard through
+  let song = null;      // [name, bytes] of the module of one's own, or null for the data set's
 
   function say(text, bar) {
     message.textContent = text;
@@ -152,6 +173,9 @@
 
   // A fresh show with the data files in its data/ folder, loaded and ready to
   // start; rejected with what the show said when it cannot use them.
+  // With a song of one's own the show reads it in place of the data set's
+  // module, from the show's own folder under its own name, so that what the
+  // show says of it names it so; with #start it runs ahead to the start.
   async function prepareShow() {
     const show = await instantiate();
     show.FS.mkdir('/data');
@@ -159,10 +183,48 @@
       show.FS.writeFile(`/data/${name}`, bytes);
     }
     const said = molvaren.output.length;
-    if (show._molvaren_load() !== 0) {
-      throw new Error(molvaren.output.slice(said).join('\n'));
+    const saidSince = () => molvaren.output.slice(said).join('\n');
+    let songPath = '';
+    if (song !== null) {
+      songPath = show.FS.analyzePath(`/${song[0]}`).exists ? `/song/${song[0]}` : song[0];
+      if (songPath !== song[0]) {
+        show.FS.mkdir('/song');
+      }
+      show.FS.writeFile(songPath.startsWith('/') ? songPath : `/${songPath}`, song[1]);
     }
+    if (show.ccall('molvaren_load_song', 'number', ['string'], [songPath]) !== 0) {
+      throw new Error(saidSince());
+    }
+    const start = startAsked();
+    molvaren.start = start;
+    molvaren.aheadMs = null;
+    if (start !== null) {
+      const began = performance.now();
+      if (show.ccall('molvaren_run_ahead', 'number', ['string'], [start]) !== 0) {
+        throw new Error(saidSince());
+      }
+      molvaren.aheadMs = performance.now() - began;
+    }
+    molvaren.notes = molvaren.output.slice(said);
     return show;
+  }
+
+  // #start=ORDER or #start=ORDER:ROW in the address, or null.
+  function startAsked() {
+    const found = /(?:^#|&)start=([^&]*)/.exec(location.hash);
+    if (!found) {
+      return null;
+    }
+    try {
+      return decodeURIComponent(found[1]);
+    } catch {
+      return found[1];  // not percent-encoded text: the show says what is wrong with it as it is
+    }
+  }
+
+  // ?song=NAME: a plain file name in the page's own folder, or null.
+  function songAsked() {
+    return new URLSearchParams(location.search).get('song');
   }
 
   async function load() {
@@ -185,10 +247,42 @@
     showLoading();
     const files = await Promise.all(names.map((name, i) => fetchBytes(`data/${name}`, sizes[i])));
     dataFiles = names.map((name, i) => [name, files[i]]).filter(([, bytes]) => bytes !== null);
+    const named = songAsked();
+    if (named !== null) {
+      // Only a file beside the page: no folder, no way out of it.
+      if (named === '' || /[/\\]/.test(named) || named.includes('..')) {
+        throw new Error(`?song=${named}: a song is named by a plain file name in the page's folder ` +
+          '(no "/", "\\" or "..")');
+      }
+      const bytes = await fetchBytes(encodeURIComponent(named));
+      if (bytes === null) {
+        throw new Error(`?song=${named}: the page's folder has no such file`);
+      }
+      song = [named, bytes];
+      molvaren.song = named;
+      molvaren.rehearsing = true;
+    }
+    if (startAsked() !== null) {
+      molvaren.rehearsing = true;
+      say(`Running the show ahead to ${startAsked()}…`);
+      await new Promise(resolve => setTimeout(resolve, 0));
+    }
     nextShow = prepareShow();
     await nextShow;
     molvaren.readyMs = performance.now();
-    offer('click or press a key to start');
+    offerStart();
+  }
+
+  // The offer to start, with the song's name and what the show said of it.
+  function offerStart(before = '', ask = null) {
+    const lines = [before];
+    if (song !== null) {
+      lines.push(`Your song: ${song[0]}`);
+    }
+    lines.push(...molvaren.notes.map(note => note.replace(/^molvaren: /, '')));
+    const start = startAsked() !== null ? `start at ${startAsked()}` : 'start';
+    lines.push(ask || `click or press a key to ${start}`);
+    offer(lines.filter(line => line !== '').join('\n'));
   }
 
   // --- Picture ---------------------------------------------------------------
@@ -254,7 +348,8 @@
       return now / 1000;
     }
     const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-    if (stamp && stamp.performanceTime > 0) {
+    // A stamp from before a pause is not carried forward over it.
+    if (stamp && stamp.performanceTime > 0 && now - stamp.performanceTime < staleStampMs) {
       return stamp.contextTime + (now - stamp.performanceTime) / 1000;
     }
     return audio.currentTime - (audio.outputLatency || audio.baseLatency || 0);
@@ -297,6 +392,7 @@
   function offer(text) {
     molvaren.state = 'ready';
     say(text);
+    hint.hidden = false;
     overlay.hidden = false;
   }
 
@@ -319,17 +415,46 @@
       console.info(context ? 'No sound yet: the show plays on a timer until the audio context runs.'
         : 'No sound: the show plays silently on a timer.');
     }
-    Object.assign(molvaren, { show, sound: heard, buffers: [], updates: [], stamps: [], soundJoinedMs: null, soundJoinedAt: null });
+    Object.assign(molvaren, { show, sound: heard, buffers: [], updates: [], stamps: [], soundJoinedMs: null,
+      soundJoinedAt: null, firstPictureMs: null, paused: false });
     present(show);  // black, as the window opens; the closing picture of a show before stays until now
     const now = performance.now();
-    show._molvaren_start(heard ? 1 : 0, now, heardTime(now));
+    // Started part way, the show draws its first picture at once.
+    const result = show._molvaren_start(heard ? 1 : 0, now, heardTime(now));
+    if (result & frameNewPicture) {
+      pictureDrawn(show, now, heardTime(now));
+    }
     if (heard) {
       soundNode = connectSound(show);
     }
     stage.classList.add('running');
     fullscreenButton.classList.add('idle');
+    songButton.classList.add('idle');
     molvaren.state = 'running';
     requestAnimationFrame(pass);
+  }
+
+  function pictureDrawn(show, now, heard) {
+    present(show);
+    if (molvaren.firstPictureMs === null) {
+      molvaren.firstPictureMs = performance.now();
+    }
+    log(molvaren.updates, [now, show._molvaren_tick(), show._molvaren_position(), heard]);
+    // One entry per picture, null while the show plays on the timer.
+    const stamp = molvaren.sound && audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    log(molvaren.stamps, stamp && [stamp.performanceTime, stamp.contextTime]);
+    showWhere(show);
+  }
+
+  // While rehearsing, the page's title says where the show is, as the
+  // desktop window's does with --rehearse.
+  function showWhere(show) {
+    if (molvaren.rehearsing) {
+      const title = show.UTF8ToString(show._molvaren_title());
+      if (document.title !== title) {
+        document.title = title;
+      }
+    }
   }
 
   function pass() {
@@ -338,17 +463,13 @@
     }
     const show = molvaren.show;
     const now = performance.now();
-    if (!molvaren.sound && soundContext && soundContext.state === 'running') {
+    if (!molvaren.sound && !molvaren.paused && soundContext && soundContext.state === 'running') {
       joinSound(show, now);
     }
     const heard = heardTime(now);
     const result = show._molvaren_frame(now, heard);
     if (result & frameNewPicture) {
-      present(show);
-      log(molvaren.updates, [now, show._molvaren_tick(), show._molvaren_position(), heard]);
-      // One entry per picture, null while the show plays on the timer.
-      const stamp = molvaren.sound && audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
-      log(molvaren.stamps, stamp && [stamp.performanceTime, stamp.contextTime]);
+      pictureDrawn(show, now, heard);
     }
     if (result & frameRunning) {
       requestAnimationFrame(pass);
@@ -375,12 +496,124 @@
 
   function finish() {
     molvaren.state = 'ended';
+    molvaren.paused = false;
     closeSound();
     stage.classList.remove('running');
     fullscreenButton.classList.remove('idle');
+    songButton.classList.remove('idle');
+    document.title = caption;
     nextShow = prepareShow();
     nextShow.catch(() => {});  // a failure is reported when the next start awaits it
-    setTimeout(() => offer('The show has ended.\nclick or press a key to watch it again'), restartGuardMs);
+    setTimeout(() => {
+      if (molvaren.state === 'ended') {
+        offer('The show has ended.\nclick or press a key to watch it again');
+      }
+    }, restartGuardMs);
+  }
+
+  // --- Rehearsing ------------------------------------------------------------
+
+  // Space: picture, clock and sound hold together; the audio context is
+  // suspended, so that its clock, which places the sound, holds too.
+  function togglePause() {
+    const show = molvaren.show;
+    const now = performance.now();
+    const paused = show._molvaren_pause(now, heardTime(now));
+    if (paused < 0) {
+      return;
+    }
+    molvaren.paused = paused === 1;
+    molvaren.rehearsing = true;
+    if (molvaren.sound) {
+      (molvaren.paused ? audio.suspend() : audio.resume()).catch(() => {});
+    }
+    showWhere(show);
+  }
+
+  // Left and Right: the show starts afresh and runs ahead to the previous or
+  // the next scene range, and goes on from there.
+  function jump(step) {
+    const show = molvaren.show;
+    const now = performance.now();
+    const said = molvaren.output.length;
+    const result = show._molvaren_jump(step, now, heardTime(now));
+    molvaren.rehearsing = true;
+    if (result >= 0) {
+      pictureDrawn(show, now, heardTime(now));
+    }
+    if (molvaren.output.length > said) {
+      note(molvaren.output.slice(said).join('\n').replace(/^molvaren: /, ''));
+    }
+  }
+
+  // A few seconds of text over the running show.
+  let noteTimer = null;
+  function note(text) {
+    say(text);
+    hint.hidden = true;
+    overlay.hidden = false;
+    overlay.style.pointerEvents = 'none';
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(() => {
+      if (molvaren.state === 'running') {
+        overlay.hidden = true;
+      }
+      overlay.style.pointerEvents = '';
+    }, 3000);
+  }
+
+  // --- A song of one's own ---------------------------------------------------
+
+  // The song replaces the data set's for every show from now on; one that
+  // the show refuses is named with the reason, and the data set's own song
+  // is offered again.
+  async function useSong(name, bytes) {
+    if (!['ready', 'running', 'ended', 'failed'].includes(molvaren.state) || dataFiles.length === 0) {
+      return;
+    }
+    if (molvaren.state === 'running') {
+      molvaren.show._molvaren_key_down(1);
+      molvaren.show._molvaren_frame(performance.now(), heardTime(performance.now()));
+      molvaren.state = 'ended';
+      closeSound();
+      stage.classList.remove('running');
+      fullscreenButton.classList.remove('idle');
+      songButton.classList.remove('idle');
+      document.title = caption;
+    }
+    molvaren.state = 'loading';
+    molvaren.refused = null;
+    song = [name, bytes];
+    molvaren.song = name;
+    molvaren.rehearsing = true;
+    say(`Checking ${name}…`);
+    overlay.hidden = false;
+    nextShow = prepareShow();
+    try {
+      await nextShow;
+      offerStart();
+      return;
+    } catch (error) {
+      molvaren.refused = error.message;
+    }
+    // The show's own line for a data set it cannot use says nothing more here.
+    const reason = molvaren.refused.split('\n').filter(line => line !== 'Problem loading datas').join('\n');
+    const refusal = `${name} cannot be played:\n${reason.replace(/^molvaren: /gm, '')}`;
+    song = null;
+    molvaren.song = null;
+    nextShow = prepareShow();
+    try {
+      await nextShow;
+      offerStart(`${refusal}\n`, 'Drop another module, or click or press a key to watch the show with its own song');
+    } catch (error) {
+      fail(`${refusal}\n\n${error.message}`);
+    }
+  }
+
+  async function useFile(file) {
+    if (file) {
+      useSong(file.name, new Uint8Array(await file.arrayBuffer()));
+    }
   }
 
   // --- Input -----------------------------------------------------------------
@@ -406,7 +639,15 @@
       return;
     }
     if (molvaren.state === 'running') {
-      molvaren.show._molvaren_key_down(event.key === 'Escape' ? 1 : 0);
+      if (event.key === ' ') {
+        event.preventDefault();
+        togglePause();
+      } else if (event.key === 'ArrowRight' || event.key === 'ArrowLeft') {
+        event.preventDefault();
+        jump(event.key === 'ArrowRight' ? 1 : -1);
+      } else {
+        molvaren.show._molvaren_key_down(event.key === 'Escape' ? 1 : 0);
+      }
     }
   });
   overlay.addEventListener('mousedown', event => {
@@ -428,13 +669,43 @@
     }
     fullscreenButton.classList.remove('idle');
     clearTimeout(buttonTimer);
+    songButton.classList.remove('idle');
     buttonTimer = setTimeout(() => {
       if (molvaren.state === 'running') {
         fullscreenButton.classList.add('idle');
+        songButton.classList.add('idle');
       }
     }, buttonShownMs);
   });
   fullscreenButton.addEventListener('click', toggleFullscreen);
+  songButton.addEventListener('click', () => {
+    songButton.blur();
+    songFile.click();
+  });
+  songFile.addEventListener('change', () => {
+    useFile(songFile.files[0]);
+    songFile.value = '';
+  });
+  window.addEventListener('dragover', event => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  window.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  window.addEventListener('drop', event => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    useFile(event.dataTransfer && event.dataTransfer.files[0]);
+  });
+  // A new #start for the show to come.
+  window.addEventListener('hashchange', () => {
+    if (molvaren.state === 'ready') {
+      molvaren.rehearsing = molvaren.rehearsing || startAsked() !== null;
+      molvaren.state = 'loading';
+      say(`Running the show ahead to ${startAsked()}…`);
+      nextShow = prepareShow();
+      nextShow.then(() => offerStart(), error => fail(error.message));
+    }
+  });
   window.addEventListener('resize', fit);
   fit();
 

@@ -38,12 +38,18 @@ struct WebAudio {
     std::int32_t position_before_start = 0;  // the song position before the first tick
     std::int64_t buffers_made = 0;
     std::int64_t ticks_run = 0;
+    std::int64_t next_sample = 0;    // the index in the stream of the next sample made
+    std::int64_t stream_begins = 0;  // the first buffer of the stream now playing (see web_audio_go_on)
     double timer_next = 0;  // the timer clock: when its next buffer is due
     std::int64_t reports_from = 0;  // the first buffer whose report counts, once it is made (see web_audio_join)
     std::int64_t held_tick = -1;    // after a join, the tick heard is never earlier than this
     std::array<PlayedBuffer, heard_buffers_kept> buffers{};  // buffer n at n % heard_buffers_kept
     std::array<std::int32_t, heard_ticks_kept> tick_positions{};  // tick k at k % heard_ticks_kept
     std::array<std::int16_t, buffer_samples> buffer{};
+    std::array<std::int16_t, buffer_samples> pending{};  // made ahead, to begin the next buffer with
+    int pending_samples = 0;
+    bool paused = false;
+    double paused_heard = 0;  // the sound clock when the pause began
 };
 
 inline WebAudio web_audio{};
@@ -80,8 +86,27 @@ std::int64_t web_audio_join(double timer_now, double context_now);
 // Stops the music: every later buffer is silence and the timer stops.
 void web_audio_stop();
 
+// The music goes on from a show run ahead (show/run_ahead.hpp), after
+// web_audio_start: `pending` is the sound already made from the sample
+// `first_sample` of the stream on, the next buffer begins with it and the
+// fill routine goes on after it; `positions` holds the song position after
+// every tick run so far, and the tick heard is never earlier than `tick`
+// (the one being shown) until this stream's sound is heard. The buffers made
+// before belong to a stream that is left: their reports no longer count.
+// With the timer, its next buffer is due at `now`.
+void web_audio_go_on(std::span<const std::int16_t> pending, std::int64_t first_sample,
+                     std::span<const std::int32_t> positions, std::int64_t tick, double now);
+
+// Space: the sound holds at `heard_now` and no buffer is made until it goes
+// on. The page suspends its audio context meanwhile, whose clock stops with
+// it; the timer's clock does not stop, so on going on its buffers' times
+// move by the time the pause lasted, and the stream takes up where it held.
+void web_audio_pause(double heard_now);
+void web_audio_go_on_after_pause(double heard_now);
+
 // Makes the next buffer of the stream, to be heard from `start` on, and
-// returns it. Silence, and nothing remembered, when the music is not playing.
+// returns it. Silence, and nothing remembered, when the music is not playing
+// or is paused.
 std::span<const std::int16_t> web_audio_fill(double start);
 
 // The timer clock: makes every buffer due by `now`. More than a second behind
@@ -96,7 +121,9 @@ void web_audio_pump(double now);
 // is taken. (A stream that really slipped, a buffer asked for too late to be
 // played in time, is followed once the earlier reports are forgotten, 32
 // buffers later.) The sample heard at `now` follows (held at the last sample
-// made), and tick k begins at sample k x 882 of the stream.
+// made), and tick k begins at sample k x 882 of the stream. The stream
+// counts from the song's start, a start part way or a jump included; until
+// the first buffer after one is made, the tick it left is the one heard.
 HeardTick heard_tick(double now);
 
 // The page's audio context calls this for every buffer it needs: the

@@ -106,6 +106,20 @@ bool run_ahead(RunAhead& run, StartPoint start) {
     return reached;
 }
 
+std::int64_t pending_update_sample(const RunAhead& run) { return run.tick * audio::tick_samples; }
+
+std::span<const std::int16_t> sound_made_ahead(const RunAhead& run) {
+    const std::int64_t from = pending_update_sample(run) - (run.samples - audio::buffer_samples);
+    return std::span<const std::int16_t>(run.last_buffer).subspan(static_cast<std::size_t>(from));
+}
+
+FrameClock clock_going_on(const RunAhead& run, std::uint32_t now_ms) {
+    FrameClock clock = run.clock;
+    const auto simulated_ms = static_cast<std::uint32_t>(run.tick * player::tick_ms) - run.clock.clock_start;
+    clock.clock_start = now_ms - simulated_ms;
+    return clock;
+}
+
 std::string reach_text(std::int32_t position) {
     const std::int32_t order = order_of(position);
     return "position " + std::to_string(position) + " (order " + std::to_string(order) + ", row " +

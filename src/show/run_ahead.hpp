@@ -8,6 +8,7 @@
 // show makes at the same update.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,14 @@ constexpr std::int64_t run_ahead_limit_ticks = std::int64_t{30} * 60 * 50;
 // that update's time on begins in run.last_buffer. False when the show ends (or 30 minutes of music pass) first:
 // run.furthest tells how far the song went.
 bool run_ahead(RunAhead& run, StartPoint start);
+
+// Going on in real time from a run that reached its start: the pending
+// update's first sample in the stream (its tick x 882), the sound already
+// made from there on (the end of run.last_buffer), and the frame clock moved
+// so that `now_ms` is the pending update's time.
+std::int64_t pending_update_sample(const RunAhead& run);
+std::span<const std::int16_t> sound_made_ahead(const RunAhead& run);
+FrameClock clock_going_on(const RunAhead& run, std::uint32_t now_ms);
 
 // "position 1745 (order 17, row 45)".
 std::string reach_text(std::int32_t position);

@@ -1,11 +1,13 @@
 #include "show/song_walk.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "crand/crand.hpp"
 #include "player/player.hpp"
 #include "player/sound_driver.hpp"
+#include "show/run_ahead.hpp"
 #include "show/timeline.hpp"
 
 namespace show {
@@ -116,6 +118,29 @@ SongCheck check_song(const DataBlock& module) {
     crand::state = random;
     player::published_position.store(published);
     return check;
+}
+
+std::string song_end_warning(const SongCheck& check) {
+    if (check.reaches_end) {
+        return {};
+    }
+    std::array<char, 64> ends{};
+    if (check.end_ticks >= 0) {
+        std::snprintf(ends.data(), ends.size(), "it ends after %.2f s",
+                      static_cast<double>(check.end_ticks) / player::ticks_per_second);
+    } else {
+        std::snprintf(ends.data(), ends.size(), "it plays 30 minutes without ending");
+    }
+    std::string warning = "the song never reaches ";
+    warning.append(reach_text(end_position));
+    warning.append(", where the show ends: ");
+    warning.append(ends.data());
+    warning.append(", having gone no further than ");
+    warning.append(reach_text(check.furthest));
+    warning.append("; the show ends ");
+    warning.append(check.end_ticks >= 0 ? "when the song ends" : "only");
+    warning.append(", or by Escape");
+    return warning;
 }
 
 }  // namespace show

@@ -9,6 +9,7 @@
 // ends where F00 sets the speed to 0, which holds one row for good.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "assets/blocks.hpp"
@@ -54,5 +55,12 @@ struct SongCheck {
 // minutes, and leaves the player, its sound driver and the random sequence
 // as they were.
 SongCheck check_song(const DataBlock& module);
+
+// What a song that never reaches the show's end is warned of: "the song
+// never reaches position 2548 (order 25, row 48), where the show ends: it
+// ends after 0.24 s, having gone no further than position 1 (order 0, row
+// 1); the show ends when the song ends, or by Escape". Empty for a song that
+// reaches it.
+std::string song_end_warning(const SongCheck& check);
 
 }  // namespace show

@@ -38,13 +38,31 @@ const char* molvaren_data_file_name(int index);
 // fresh instance of the program.
 int molvaren_load();
 
+// The same with `song` (a path, or empty for the data set's own module) in
+// place of data/tehas2.mod, checked as the desktop show checks it: a module
+// the player cannot use is refused with the reason on standard error
+// ("NAME: ..."); a song that never reaches the show's end gets a warning
+// there ("molvaren: warning: ...") and the show then ends when the song
+// ends. molvaren_load is molvaren_load_song("").
+int molvaren_load_song(const char* song);
+
+// After a load, before the start: runs the show ahead, unseen and unheard,
+// to `start` ("ORDER" or "ORDER:ROW"), so that molvaren_start goes on from
+// there. 0 when it got there; 2 when `start` is not a start point or the
+// show never gets there, said on standard error ("molvaren: #start=...").
+int molvaren_run_ahead(const char* start);
+
 // Starts the music, with sound through the page's audio context when `sound`
 // is not 0 or on the timer clock otherwise, and the start-up wait for the
 // song's first row. `now_ms` is the page's clock in milliseconds; `heard_now`
 // the sound clock in seconds (the audio context's time of what is heard now,
 // or the page's clock in seconds without sound).
-// Does nothing unless molvaren_load succeeded and the show has not started.
-void molvaren_start(int sound, double now_ms, double heard_now);
+// After molvaren_run_ahead the clock and the sound go on from there at once,
+// and the first update is drawn: the result is then what molvaren_frame
+// gives for a pass that presented it.
+// Does nothing (and returns 0) unless molvaren_load succeeded and the show
+// has not started.
+int molvaren_start(int sound, double now_ms, double heard_now);
 
 // The page's audio context came up after the show started on the timer
 // clock: its sound joins from here, at the song position being shown (see
@@ -67,6 +85,22 @@ int molvaren_frame(double now_ms, double heard_now);
 // other keys are ignored.
 void molvaren_key_down(int escape);
 void molvaren_button_down();
+
+// The rehearsal keys. Space: pauses the picture, the frame clock and the
+// sound (the page suspends its audio context), or goes on; 1 when paused
+// now, 0 when going on, -1 when no show runs. Right and Left (`step` +1 or
+// -1): the show starts afresh and runs ahead to the first update of the
+// next or the previous scene range of the score, as --rehearse does on the
+// desktop, and goes on from there (still paused when it was); the update is
+// drawn. 1 when it jumped; 0 when it stayed (Right in the last range, or a
+// range the song never reaches, said on standard error); -1 when no show runs.
+int molvaren_pause(double now_ms, double heard_now);
+int molvaren_jump(int step, double now_ms, double heard_now);
+
+// The page's title while rehearsing, as the desktop window's with
+// --rehearse: "Molvaren by Zon & Quendrell: order 16, row 4, scene 8 of 10
+// (...)" for the position shown, ", paused" before the scene while paused.
+const char* molvaren_title();
 
 // The window: 640 x 480 RGBA pixels, rows top to bottom, the palette applied.
 const std::uint8_t* molvaren_pixels();

@@ -47,6 +47,8 @@ page_with_data final "$work/final/data"
 make_data_set "$work/short"
 make_short_module "$work/short/data/tehas2.mod"
 page_with_data short "$work/short/data"
+# A song of our own beside the page of the small data set, for ?song=.
+ln -s "$work/short/data/tehas2.mod" "$work/root/final/short.mod"
 make_data_set "$work/missing"
 rm "$work/missing/data/paa.raw"
 page_with_data missing "$work/missing/data"

@@ -60,6 +60,30 @@ compare generated "$site_data"
 # Started part way: run ahead to order 16, the same from there in both builds.
 compare generated-from-16 "$site_data" --start 16
 
+# The web build's capture started at order 16 is its whole capture from the
+# first update in order 16 on: the same updates (index, position, time,
+# screen, palette, picture) and the same sound from that update's tick on.
+whole="$work/generated-web" from16="$work/generated-from-16-web"
+if [ -f "$whole/updates.tsv" ] && [ -f "$from16/updates.tsv" ]; then
+    first_line=$(awk -F '\t' 'NR > 1 && $2 >= 1600 { print NR; exit }' "$whole/updates.tsv")
+    first_time=$(awk -F '\t' -v line="$first_line" 'NR == line { print $3 }' "$whole/updates.tsv")
+    if ! cmp <(tail -n +"$first_line" "$whole/updates.tsv") <(tail -n +2 "$from16/updates.tsv") >"$work/cmp.out" 2>&1; then
+        echo "FAIL: the web capture from order 16 differs from the whole web capture from update" \
+            "$((first_line - 2)) on: $(cat "$work/cmp.out")" >&2
+        failures=$((failures + 1))
+    fi
+    # 44 bytes of WAV header, then 2 bytes a sample; tick k begins at sample k x 882.
+    if ! cmp <(tail -c +$((44 + 2 * first_time * 882 + 1)) "$whole/audio.wav") <(tail -c +45 "$from16/audio.wav") \
+        >"$work/cmp.out" 2>&1; then
+        echo "FAIL: the web capture's sound from order 16 differs from the whole web capture's from tick" \
+            "$first_time on: $(cat "$work/cmp.out")" >&2
+        failures=$((failures + 1))
+    else
+        echo "generated-from-16: the web capture from update $((first_line - 2)) (tick $first_time) on is the whole" \
+            "web capture's, byte for byte"
+    fi
+fi
+
 make_data_set "$work/short"
 make_short_module "$work/short/data/tehas2.mod"
 compare short "$work/short/data"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,35 @@ std::vector<std::uint8_t> short_song() {
     song.set_note(0, 0, 0, 1, 24).set_cell(0, 0, 1, 0, 0, effect_speed, 2).set_cell(0, 1, 1, 0, 0, effect_break, 0);
     song.set_note(1, 0, 0, 1, 36).set_cell(1, 0, 1, 0, 0, effect_speed, 1);
     return song.build();
+}
+
+// 26 order entries of one pattern at speed 1, one row a tick: position
+// order x 100 + row begins at tick order x 64 + row, so every scene range of
+// the score is reached and 2548, the show's end, begins at tick 1648. Notes
+// on rows 0, 16, 32 and 48 make the sound differ along the way.
+std::vector<std::uint8_t> row_a_tick_show_song() {
+    test::ModuleBuilder song;
+    song.set_sample(1, square_wave());
+    for (int order = 0; order < 26; ++order) {
+        song.set_order(order, 0);
+    }
+    song.set_song_length(26).set_restart(127);
+    song.set_note(0, 0, 0, 1, 24, effect_speed, 1).set_note(0, 16, 0, 1, 36).set_note(0, 32, 0, 1, 30);
+    song.set_note(0, 48, 0, 1, 40);
+    return song.build();
+}
+
+// The tick at which row-a-tick's `position` begins.
+std::int64_t row_a_tick(std::int32_t position) { return position / 100 * 64 + position % 100; }
+
+// The song's whole sound from its first sample, `samples` of it, made by the
+// mixer directly as a freshly started show makes it.
+std::vector<std::int16_t> whole_sound(std::vector<std::uint8_t> image, std::size_t samples) {
+    crand::state = {};
+    EXPECT_EQ(audio::load_for_mixing(image.data()), 1);
+    std::vector<std::int16_t> sound(samples);
+    audio::fill_buffer(sound);
+    return sound;
 }
 
 void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -373,4 +403,184 @@ TEST_F(WebShow, NamesTheElevenFilesAndRefusesAMissingOne) {
     EXPECT_EQ(molvaren_frame(100, 0.1), 0);
 }
 
+// The sound the page's audio context gets over `buffers` buffers, from
+// `first_at` seconds on its clock.
+std::vector<std::int16_t> context_sound(int buffers, double first_at) {
+    std::vector<std::int16_t> sound;
+    for (int n = 0; n < buffers; ++n) {
+        const std::int16_t* buffer = audio::molvaren_audio_fill(first_at + n * audio::buffer_seconds);
+        sound.insert(sound.end(), buffer, buffer + audio::buffer_samples);
+    }
+    return sound;
+}
+
+// Started at order 12 (#start=12), the page draws at once the first update
+// in order 12, and its sound and song clock go on from that update's tick:
+// the context's buffers are the whole song's sound from that tick's first
+// sample on, and the tick heard counts from the song's start.
+TEST_F(WebShow, StartsPartWayWithTheWholeShowsSoundAndTicks) {
+    const std::vector<std::uint8_t> song = row_a_tick_show_song();
+    const std::vector<std::int16_t> whole = whole_sound(song, std::size_t{1000} * audio::tick_samples);
+    enter_data_set("start", song);
+    ASSERT_EQ(show::molvaren_load(), 0);
+    ASSERT_EQ(show::molvaren_run_ahead("12"), 0);
+    EXPECT_EQ(show::molvaren_start(1, 5000, 2.0), show::frame_running | show::frame_new_picture);
+    // Updates fall on even ticks from the first row's tick 0: 1200 begins at
+    // tick 768, an even one.
+    EXPECT_EQ(show::molvaren_position(), 1200);
+    EXPECT_EQ(show::molvaren_tick(), row_a_tick(1200));
+    // Nothing heard yet: the picture holds at the start.
+    EXPECT_EQ(molvaren_frame(5041, 2.041), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(show::molvaren_tick(), 768);
+
+    const std::vector<std::int16_t> heard = context_sound(4, 2.1);
+    const std::size_t from = 768 * audio::tick_samples;
+    ASSERT_EQ(heard.size(), 4u * audio::buffer_samples);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), whole.begin() + static_cast<std::ptrdiff_t>(from)))
+        << "the sound does not go on from the start's tick";
+    // Heard from 2.1 s on: at 2.21 s, 4,851 samples after tick 768's first: tick 773, position 1205.
+    EXPECT_EQ(molvaren_frame(5120, 2.21), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(show::molvaren_tick(), 773);
+    EXPECT_EQ(show::molvaren_position(), 1205);
+}
+
+TEST_F(WebShow, RefusesAStartItNeverReachesOrCannotRead) {
+    enter_data_set("refused", final_picture_song());
+    struct Case {
+        const char* start;
+        const char* said;
+    } cases[] = {
+        {"20", "molvaren: #start=20:0: the show never gets there; it ends (or plays 30 minutes) first, having gone "
+               "no further than position 2463 (order 24, row 63)\n"},
+        {"12:64", "molvaren: #start=\"12:64\": the row must be a whole number from 0 to 63\n"},
+        {"x", "molvaren: #start=\"x\": the order entry must be a whole number from 0 to 127\n"},
+    };
+    for (const Case& c : cases) {
+        reset_show();
+        ASSERT_EQ(show::molvaren_load(), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(show::molvaren_run_ahead(c.start), 2) << c.start;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    }
+}
+
+// The rehearsal keys on the page's timer clock. Space holds the picture,
+// the song and the frame clock, and all go on where they stopped; Right
+// and Left go to the first update of the next and the previous scene range,
+// with the sound from that update's tick on.
+TEST_F(WebShow, SpacePausesAndTheArrowsJumpBetweenSceneRanges) {
+    const std::vector<std::uint8_t> song = row_a_tick_show_song();
+    const std::vector<std::int16_t> whole = whole_sound(song, std::size_t{1600} * audio::tick_samples);
+    enter_data_set("rehearse", song);
+    ASSERT_EQ(show::molvaren_load(), 0);
+    // The sound is heard 5 ms after the page's clock, clear of the ticks' edges.
+    show::molvaren_start(0, 1000, 1.0);
+    for (int t = 1000; t <= 1400; t += 10) {
+        ASSERT_TRUE(molvaren_frame(t, t / 1000.0 + 0.005) & show::frame_running);
+    }
+    // 0.405 s of sound heard: sample 17,860, tick 20.
+    EXPECT_EQ(show::molvaren_tick(), 20);
+    EXPECT_EQ(show::molvaren_pause(1405, 1.41), 1);
+    const std::int64_t buffers = audio::web_audio.buffers_made;
+    for (int t = 1410; t <= 3400; t += 10) {
+        ASSERT_EQ(molvaren_frame(t, t / 1000.0 + 0.005), show::frame_running)
+            << "a new picture while paused, at " << t;
+    }
+    EXPECT_EQ(audio::web_audio.buffers_made, buffers) << "sound made while paused";
+    EXPECT_EQ(show::molvaren_pause(3405, 3.41), 0);
+    // Two seconds later the song goes on from where it held: 0.45 s heard
+    // in all at 3.45 s, sample 19,845, tick 22 at the update then due.
+    EXPECT_EQ(molvaren_frame(3445, 3.45), show::frame_running | show::frame_new_picture);
+    EXPECT_EQ(show::molvaren_tick(), 22);
+
+    testing::internal::CaptureStderr();
+    // The first update of a range is the first at or after its start;
+    // updates fall on even ticks from tick 0, and all these starts begin on
+    // even ticks but the song's first, whose first update is at tick 2.
+    struct Jump {
+        int step;
+        int result;
+        std::int32_t position;
+    } jumps[] = {
+        {+1, 1, 348},  {+1, 1, 400},  {-1, 1, 348},  {-1, 1, 2},    {-1, 1, 2},
+        {+1, 1, 348},  {+1, 1, 400},  {+1, 1, 600},  {+1, 1, 800},  {+1, 1, 1200},
+        {+1, 1, 1400}, {+1, 1, 1600}, {+1, 1, 2000}, {+1, 1, 2400}, {+1, 0, 2400},
+    };
+    int now_ms = 3500;
+    for (const Jump& jump : jumps) {
+        EXPECT_EQ(show::molvaren_jump(jump.step, now_ms, now_ms / 1000.0), jump.result)
+            << jump.step << " to " << jump.position;
+        EXPECT_EQ(show::molvaren_position(), jump.position);
+        EXPECT_EQ(show::molvaren_tick(), row_a_tick(jump.position));
+        now_ms += 100;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // The last jump was at 4.8 s: the timer makes the song's sound from tick
+    // 1536 on. At 5.2 s (heard 5 ms later) the update sees sample 17,860 of
+    // it: tick 1556.
+    for (int t = 5000; t <= 5200; t += 10) {
+        ASSERT_TRUE(molvaren_frame(t, t / 1000.0 + 0.005) & show::frame_running);
+    }
+    EXPECT_EQ(show::molvaren_tick(), row_a_tick(2400) + 20);
+    EXPECT_EQ(show::molvaren_position(), 2420);
+    // The last buffer the timer made is the whole song's sound at its place.
+    const std::int64_t last_first = audio::web_audio.next_sample - audio::buffer_samples;
+    ASSERT_LE(last_first + audio::buffer_samples, static_cast<std::int64_t>(whole.size()));
+    EXPECT_TRUE(std::equal(audio::web_audio.buffer.begin(), audio::web_audio.buffer.end(),
+                           whole.begin() + static_cast<std::ptrdiff_t>(last_first)));
+}
+
+TEST_F(WebShow, AJumpToARangeTheSongNeverReachesStaysWhereItIs) {
+    enter_data_set("stay", final_picture_song());
+    ASSERT_EQ(show::molvaren_load(), 0);
+    show::molvaren_start(0, 1000, 1.0);
+    for (int t = 1000; t <= 1300; t += 10) {
+        ASSERT_TRUE(molvaren_frame(t, t / 1000.0) & show::frame_running);
+    }
+    ASSERT_EQ(show::molvaren_position(), 2400);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show::molvaren_jump(-1, 1410, 1.41), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "molvaren: scene 9 starts at order 20, row 0, where the song never gets; staying at position 2400 "
+              "(order 24, row 0)\n");
+    EXPECT_EQ(show::molvaren_position(), 2400);
+    EXPECT_EQ(window_pixels(), expected_final_window());
+    EXPECT_EQ(show::molvaren_jump(+1, 1420, 1.42), 0) << "Right in the last range";
+}
+
+// A song of one's own in place of the data set's: checked as the desktop
+// checks it.
+TEST_F(WebShow, ASongOfOnesOwnIsCheckedAndEndsTheShowWhenItEnds) {
+    enter_data_set("own", final_picture_song());
+    std::vector<std::uint8_t> mine = row_per_tick_song();  // 64 rows at one a tick, then back to row 0
+    mine.pop_back();
+    write_file("mine.mod", mine);
+    write_file("broken.mod", std::vector<std::uint8_t>(1000, 7));
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(show::molvaren_load_song("broken.mod"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Problem loading datas\n");
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused.rfind("broken.mod: ", 0), 0u) << refused;
+    EXPECT_GT(refused.size(), std::string("broken.mod: \n").size()) << "no reason given";
+
+    reset_show();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(show::molvaren_load_song("mine.mod"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "molvaren: warning: the song never reaches position 2548 (order 25, row 48), where the show ends: it "
+              "ends after 1.28 s, having gone no further than position 63 (order 0, row 63); the show ends when "
+              "the song ends, or by Escape\n");
+    show::molvaren_start(0, 0, 0.0);
+    int t = 0;
+    while (t < 5000 && (molvaren_frame(t, t / 1000.0) & show::frame_running) != 0) {
+        t += 10;
+    }
+    // 64 ticks from the first row: the first update at or after 1.28 s ends it.
+    EXPECT_GE(t, 1280);
+    EXPECT_LE(t, 1320);
+}
+
 }  // namespace
+

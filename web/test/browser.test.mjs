@@ -7,12 +7,15 @@
 // the show's own screen and the presentation rules, the song position in
 // real time with the sound running and in step with it, the keys that end
 // the show and those that do not, the offer to watch again, the silent show
-// without audio, the show's own end and a data set that cannot be used.
+// without audio, the show's own end and a data set that cannot be used; a
+// song of one's own dropped onto the page or named by ?song=, one that the
+// show refuses, #start= and the rehearsal keys.
 //
 // MOLVAREN_WEB_ROOT is the folder served, one copy of the page per data set:
 // show/ (the generated data set), final/ (a song that reaches the final
-// picture at once and stays there), short/ (a song through every scene to
-// the end in 2.96 s) and missing/ (one file missing). Screenshots go to
+// picture at once and stays there; beside it short.mod, the song of short/),
+// short/ (a song through every scene to the end in 2.96 s) and missing/ (one
+// file missing). Screenshots go to
 // MOLVAREN_TEST_OUT.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -163,7 +166,8 @@ async function openPage(name, { silent = false, soundLateMs = 0 } = {}) {
       };
     }, soundLateMs);
   }
-  await page.goto(`${base}/${name}/`);
+  // A page's folder, or its address with a query or a fragment.
+  await page.goto(/[?#]/.test(name) ? `${base}/${name}` : `${base}/${name}/`);
   await page.waitForFunction(() => window.molvaren && window.molvaren.state !== 'loading', null,
     { timeout: 30000 });
   return { context, page, errors };
@@ -173,8 +177,19 @@ const state = page => page.evaluate(() => window.molvaren.state);
 const message = page => page.textContent('#message');
 
 async function waitForPosition(page, position, timeout) {
-  await page.waitForFunction(p => window.molvaren.state === 'running' && window.molvaren.show._molvaren_position() >= p,
-    position, { timeout });
+  try {
+    await page.waitForFunction(p => window.molvaren.state === 'running' && window.molvaren.show._molvaren_position() >= p,
+      position, { timeout });
+  } catch (error) {
+    // Where the page stood instead.
+    const stood = await page.evaluate(() => {
+      const m = window.molvaren;
+      return { state: m.state, sound: m.sound, paused: m.paused, position: m.show && m.show._molvaren_position(),
+        tick: m.show && m.show._molvaren_tick(), updates: m.updates.length, buffers: m.buffers.length,
+        message: document.getElementById('message').textContent, output: m.output.slice(-5) };
+    }).catch(() => 'the page did not answer');
+    throw new Error(`${error.message}, waiting for position ${position}: ${JSON.stringify(stood)}`);
+  }
 }
 
 // The canvas against the show's screen, by the presentation rules written
@@ -562,4 +577,196 @@ test('a data set with a file missing is refused with the reason', { timeout: 600
   assert.match(text, /Problem loading datas/);
   assert.match(text, /data\/paa\.raw: missing/);
   await context.close();
+});
+
+// Opens the page of `name` for `body`, and closes it whatever happens, so
+// that a failure leaves no show playing beside the next test's.
+async function onPage(name, body) {
+  const { context, page, errors } = await openPage(name);
+  try {
+    await body(page, errors);
+  } finally {
+    await context.close().catch(() => {});
+  }
+}
+
+// A module dropped onto the page, as a file dragged from the desktop: a
+// drop event on the page whose data holds the file.
+async function dropModule(page, name, bytes) {
+  await page.evaluate(([fileName, data]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(data)], fileName));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [name, [...bytes]]);
+}
+
+// Every request the page makes from now on.
+function requestsOf(page) {
+  const urls = [];
+  page.on('request', request => urls.push(request.url()));
+  return urls;
+}
+
+const shortSong = () => fs.readFileSync(path.join(root, 'short', 'data', 'tehas2.mod'));
+
+test('a dropped module plays in the show, and nothing leaves the page', { timeout: 60000 }, async () => {
+  await onPage('final', async (page, errors) => {
+    const requests = requestsOf(page);
+    await dropModule(page, 'my song.mod', shortSong());
+    await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => window.molvaren.song), 'my song.mod');
+    assert.match(await message(page), /Your song: my song\.mod\nclick or press a key to start$/);
+    await page.keyboard.press('Enter');
+    // The short song goes through every scene and ends the show in 2.96 s;
+    // the final data set's own song would stay at 2400 for two minutes.
+    await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 15000 });
+    const positions = await page.evaluate(() => window.molvaren.updates.map(update => update[2]));
+    assert.ok(positions.some(position => position >= 800 && position < 2400), `positions ${positions.slice(0, 20)}...`);
+    assert.ok(positions[positions.length - 1] >= 2548, `the last picture at ${positions[positions.length - 1]}`);
+    assert.match(await message(page), /The show has ended/);
+    assert.deepEqual(requests, [], 'the page asked the network for something');
+    assert.deepEqual(errors, []);
+  });
+});
+
+test('a module the show cannot play is refused with the reason, on the page', { timeout: 60000 }, async () => {
+  await onPage('final', async (page, errors) => {
+    // Cut short inside its patterns.
+    await dropModule(page, 'cut.mod', shortSong().subarray(0, 1500));
+    await page.waitForFunction(() => window.molvaren.refused !== null && window.molvaren.state === 'ready', null,
+      { timeout: 10000 });
+    const text = await message(page);
+    assert.match(text, /^cut\.mod cannot be played:\ncut\.mod: \S.*\n/);
+    const reason = /\ncut\.mod: (.*)\n/.exec(text)[1];
+    console.log(`refused on the page: "cut.mod: ${reason}"`);
+    // The short module is 1,084 bytes of header, two patterns of 1,024 and 32 of sample.
+    assert.match(reason, /^1500 bytes where 3164 are needed/);
+    assert.equal(await page.evaluate(() => document.getElementById('overlay').hidden), false);
+    // The final data set's song ends after two minutes: the show's warning of it comes with the offer.
+    assert.match(text, new RegExp('\n\n(warning: the song never reaches .*\n)?Drop another module, or click or ' +
+      'press a key to watch the show with its own song$'));
+    assert.equal(await page.evaluate(() => window.molvaren.song), null);
+    // The data set's own song is offered again.
+    await page.keyboard.press('Enter');
+    await waitForPosition(page, 2400, 10000);
+    assert.deepEqual(errors, []);
+  });
+});
+
+test('?song= takes a module from the page\'s own folder, and only from there', { timeout: 60000 }, async () => {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
+  try {
+    await songFromTheFolder(await context.newPage());
+  } finally {
+    await context.close().catch(() => {});
+  }
+});
+
+async function songFromTheFolder(page) {
+  const plain = /a song is named by a plain file name in the page's folder/;
+  for (const [name, reason] of [['../show/data/tehas2.mod', plain], ['data%2Ftehas2.mod', plain],
+    ['..', plain], ['none.mod', /\?song=none\.mod: the page's folder has no such file/]]) {
+    await page.goto(`${base}/final/?song=${name}`);
+    await page.waitForFunction(() => window.molvaren && window.molvaren.state === 'failed', null, { timeout: 20000 });
+    assert.match(await message(page), reason, name);
+  }
+  await page.goto(`${base}/final/?song=short.mod`);
+  await page.waitForFunction(() => window.molvaren && window.molvaren.state === 'ready', null, { timeout: 20000 });
+  assert.match(await message(page), /Your song: short\.mod/);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.molvaren.state === 'ready', null, { timeout: 15000 });
+  const last = await page.evaluate(() => window.molvaren.show._molvaren_position());
+  assert.ok(last >= 2548, `the short song's show ended at ${last}`);
+}
+
+// The first picture of a start part way, checked against the show's screen,
+// and the time from loading the page to it.
+async function startAt(page, start) {
+  assert.equal(await state(page), 'ready', await message(page));
+  assert.match(await message(page), new RegExp(`start at ${start}$`));
+  const clicked = await page.evaluate(() => performance.now());
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.molvaren.firstPictureMs !== null, null, { timeout: 10000 });
+  const figures = await page.evaluate(() => {
+    const m = window.molvaren;
+    return { readyMs: m.readyMs, aheadMs: m.aheadMs, firstPictureMs: m.firstPictureMs, first: m.updates[0],
+      title: document.title };
+  });
+  const picture = await page.evaluate(comparePicture);
+  return { clicked, figures, picture };
+}
+
+test('#start= starts the show there, drawn at once', { timeout: 120000 }, async () => {
+  for (const start of ['24', '16:8']) {
+    await onPage(`show/#start=${start}`, async (page, errors) => {
+      const { clicked, figures, picture } = await startAt(page, start);
+      const [order, row = 0] = start.split(':').map(Number);
+      const firstPosition = figures.first[2];
+      assert.ok(Math.floor(firstPosition / 100) === order && firstPosition % 100 >= row &&
+        firstPosition % 100 < row + 8, `the first picture shows ${firstPosition}`);
+      assert.equal(picture.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(picture.first)}`);
+      assert.match(figures.title, new RegExp(`order ${order}, row \\d+, scene \\d+ of 10`));
+      console.log(`#start=${start}: page loaded and run ahead to ${firstPosition} ${ms(figures.readyMs)} after the ` +
+        `page was opened (the run ahead ${ms(figures.aheadMs)}); first picture ` +
+        `${ms(figures.firstPictureMs - clicked)} after the key`);
+      // It goes on from there.
+      await waitForPosition(page, firstPosition + 4, 10000);
+      assert.deepEqual(errors, []);
+    });
+  }
+  await onPage('show/#start=26', async page => {
+    assert.equal(await state(page), 'failed');
+    assert.match(await message(page), /#start=26:0: the show never gets there; .* no further than position 2548/);
+  });
+});
+
+test('Space pauses picture and sound; Right and Left jump between scene ranges', { timeout: 120000 }, async () => {
+  await onPage('show', async (page, errors) => {
+    await page.keyboard.press('Enter');
+    await waitForPosition(page, 20, 20000);
+    const tickNow = () => page.evaluate(() => window.molvaren.show._molvaren_tick());
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(200);
+    const held = await page.evaluate(() => [window.molvaren.paused, window.molvaren.show._molvaren_tick(),
+      window.molvaren.buffers.length, document.title]);
+    assert.equal(held[0], true);
+    assert.match(held[3], /paused, scene 1 of 10/);
+    await page.waitForTimeout(1000);
+    assert.equal(await tickNow(), held[1], 'the picture moved on while paused');
+    assert.equal(await page.evaluate(() => window.molvaren.buffers.length), held[2], 'sound was made while paused');
+    // Going on: the song takes up at the tick it held (once the audio
+    // context runs again, which takes Firefox a moment), then in real time.
+    const resumed = await page.evaluate(() => performance.now());
+    await page.keyboard.press('Space');
+    await page.waitForFunction(t => window.molvaren.show._molvaren_tick() > t, held[1], { timeout: 5000 });
+    const first = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+    assert.ok(first[1] <= held[1] + 10, `going on from tick ${held[1]}, the song was at ${first[1]}`);
+    // Firefox's context may give a tick or two, then hold a moment more before it runs.
+    await page.waitForFunction(t => window.molvaren.show._molvaren_tick() > t + 10, first[1], { timeout: 5000 });
+    const steady = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+    await page.waitForTimeout(1000);
+    const second = await page.evaluate(() => [performance.now(), window.molvaren.show._molvaren_tick()]);
+    const ticksPerSecond = (second[1] - steady[1]) / ((second[0] - steady[0]) / 1000);
+    console.log(`paused at tick ${held[1]}; going on, tick ${first[1]} after ${ms(first[0] - resumed)}, ` +
+      `tick ${steady[1]} after ${ms(steady[0] - resumed)}, then ${ticksPerSecond.toFixed(1)} ticks a second`);
+    assert.ok(ticksPerSecond > 40 && ticksPerSecond < 60, `${ticksPerSecond} ticks a second after going on`);
+
+    const positionNow = () => page.evaluate(() => window.molvaren.show._molvaren_position());
+    await page.keyboard.press('ArrowRight');
+    const right = await positionNow();
+    assert.ok(right >= 348 && right < 352, `Right from the first scene went to ${right}`);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const twice = await positionNow();
+    assert.ok(twice >= 600 && twice < 604, `Right twice more went to ${twice}`);
+    assert.match(await page.evaluate(() => document.title), /order 6, row \d, scene 4 of 10/);
+    const picture = await page.evaluate(comparePicture);
+    assert.equal(picture.mismatches, 0, `canvas differs from the show's screen: ${JSON.stringify(picture.first)}`);
+    await page.keyboard.press('ArrowLeft');
+    const left = await positionNow();
+    assert.ok(left >= 400 && left < 404, `Left went to ${left}`);
+    await waitForPosition(page, left + 4, 10000);
+    assert.equal(await state(page), 'running');
+    assert.deepEqual(errors, []);
+  });
 });
