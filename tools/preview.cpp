@@ -2,8 +2,6 @@
 // review: every frame of each animation on a contact sheet, the disc texture,
 // the strip picture, the title picture, and the module as the show's own
 // player renders it, drawn as a spectrogram over a waveform.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -188,15 +186,8 @@ Picture sound_picture(const std::vector<std::int16_t>& sound) {
 
 }  // namespace
 
-int preview_main(int argc, char** argv) {
-    CLI::App app{"Write PNG sheets of a data directory: animations, pictures and the music", "molvaren-tool preview"};
-    std::string directory, out_directory;
-    app.add_option("DIR", directory, "the data directory (as make-data writes it)")->required();
-    app.add_option("OUT", out_directory, "directory for the PNG files (created if missing)")->required();
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
-    const std::filesystem::path dir(directory), out(out_directory);
+int run_preview(const PreviewOptions& options) {
+    const std::filesystem::path dir(options.data_dir), out(options.out_dir);
 
     // Everything is read and checked before anything is written.
     std::array<content::Bytes, show::animation_count> animations;
@@ -221,7 +212,7 @@ int preview_main(int argc, char** argv) {
     }
 
     begin_outputs("molvaren-tool preview");
-    if (!make_output_folder(out_directory)) {
+    if (!make_output_folder(options.out_dir)) {
         return abandon_outputs();
     }
     for (std::size_t number = 0; number < animations.size(); ++number) {

@@ -4,7 +4,6 @@
 // palette index, the ramp in force at that update) and prints the figures of
 // the presented pictures; for every section of the song it prints the
 // loudness, the peak and the balance of low, middle and high frequencies.
-#include <CLI/CLI.hpp>
 #include <ebur128.h>
 
 #include <algorithm>
@@ -352,16 +351,9 @@ bool review_sound(const fs::path& capture, const std::vector<Update>& updates) {
 
 }  // namespace
 
-int review_main(int argc, char** argv) {
-    CLI::App app{"Sheets of presented frames per scene and figures of the pictures and the sound, from a capture",
-                 command_name};
-    std::string capture_dir, out_dir;
-    app.add_option("CAPTURE", capture_dir, "a directory written by `molvaren-tool capture DATA CAPTURE --frames`")
-        ->required();
-    app.add_option("OUT", out_dir, "directory for the sheets (created if missing)")->required();
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
+int run_review(const ReviewOptions& options) {
+    const std::string& capture_dir = options.capture_dir;
+    const std::string& out_dir = options.out_dir;
     const fs::path capture(capture_dir), out(out_dir);
     std::vector<Update> updates;
     if (!read_updates(capture / "updates.tsv", updates)) return 1;
