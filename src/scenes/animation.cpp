@@ -53,7 +53,7 @@ void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command
         direction = -direction;
     }
     // 64 bits, so that even an absurd stall cannot overflow the turns.
-    const std::int64_t step = static_cast<std::int64_t>(frame_speed[n]) * (advance > 0 ? advance : 0);
+    const std::int64_t step = std::int64_t{advance > 0 ? advance : 0};
     std::int64_t index = animation.frame_index[n] + direction * step;
     // The turns move the old frame by the step in the new direction: from the
     // end frame itself this mirrors the overshoot, from elsewhere it does not.

@@ -13,8 +13,6 @@ enum AnimationCommand : int { anim_none = 0, anim_restart = 1, anim_reverse = 2 
 using show::animation_count;
 // Frames in each animation file, by animation number.
 constexpr std::array<std::int32_t, animation_count> frame_count = {80, 80, 40, 40, 40, 40, 40};
-// Frames one unit of advance moves, by animation number.
-constexpr std::array<std::int32_t, animation_count> frame_speed = {1, 1, 1, 1, 1, 1, 1};
 
 // Entry v holds the eight grey pixels that one animation byte v stands for,
 // leftmost first: byte k is 255 when bit k of v is set, else 0.
@@ -42,7 +40,7 @@ struct AnimationState {
 
 inline AnimationState animation{};
 
-// Moves animation `animation_number` (0..6) by `advance` units after
+// Moves animation `animation_number` (0..6) by `advance` frames after
 // `command` (restart: first frame, running forward; reverse: turn the running
 // direction) and draws its frame over all visible pixels of `target`, set
 // bits white (255), clear bits black. The animation turns back at either end
