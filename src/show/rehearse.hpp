@@ -16,12 +16,9 @@ namespace show {
 // place: take them before the first pt_load.
 std::vector<std::uint8_t> module_as_read(const DataBlock& module);
 
-// Puts the show back where a fresh start leaves it, with no sound thread
-// running the player: the random sequence, the player, the voices, the
-// mixer and its clock, the scenes' running state, the screens and the
-// timeline (its palette switch routine kept; the ramp back to the plain
-// one, which it does not call), and `module` refilled from `as_read` and
-// loaded again. Returns pt_load's result.
+// Refills `module` from `as_read` and starts the show afresh with it
+// (start_show, show/start.hpp), with no sound thread running the player.
+// Returns pt_load's result.
 int restart_show(DataBlock& module, const std::vector<std::uint8_t>& as_read);
 
 // The score's scene range (0 to scene_count - 1) that shows `position`;
