@@ -10,7 +10,7 @@ namespace scenes {
 
 enum AnimationCommand : int { anim_none = 0, anim_restart = 1, anim_reverse = 2 };
 
-using show::animation_count;
+using assets::animation_count;
 // Frames in each animation file, by animation number.
 constexpr std::array<std::int32_t, animation_count> frame_count = {80, 80, 40, 40, 40, 40, 40};
 
@@ -45,9 +45,11 @@ inline AnimationState animation{};
 // direction) and draws its frame over all visible pixels of `target`, set
 // bits white (255), clear bits black. The animation turns back at either end
 // without showing the end frame twice; an advance so large that one turn does
-// not bring it back keeps turning at the ends. Reads the frames from
-// show::data; an animation number outside 0..6, a negative advance (taken as
-// 0) or a block too short for the frame leave `target` untouched.
-void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command, std::int32_t advance);
+// not bring it back keeps turning at the ends. The frames come from
+// `frames`, that animation's file (frames of 8,000 bytes back to back); an
+// animation number outside 0..6, a negative advance (taken as 0) or a block
+// too short for the frame leave `target` untouched.
+void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command, std::int32_t advance,
+                    const assets::DataBlock& frames);
 
 }  // namespace scenes

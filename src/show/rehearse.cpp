@@ -8,11 +8,11 @@
 
 namespace show {
 
-std::vector<std::uint8_t> module_as_read(const DataBlock& module) {
+std::vector<std::uint8_t> module_as_read(const assets::DataBlock& module) {
     return std::vector<std::uint8_t>(module.bytes, module.bytes + module.size);
 }
 
-int restart_show(DataBlock& module, const std::vector<std::uint8_t>& as_read) {
+int restart_show(assets::DataBlock& module, const std::vector<std::uint8_t>& as_read) {
     std::copy(as_read.begin(), as_read.end(), module.bytes);
     return start_show(module);
 }

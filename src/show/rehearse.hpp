@@ -14,12 +14,12 @@ namespace show {
 
 // The module's bytes as read, before the player converts its patterns in
 // place: take them before the first pt_load.
-std::vector<std::uint8_t> module_as_read(const DataBlock& module);
+std::vector<std::uint8_t> module_as_read(const assets::DataBlock& module);
 
 // Refills `module` from `as_read` and starts the show afresh with it
 // (start_show, show/start.hpp), with no sound thread running the player.
 // Returns pt_load's result.
-int restart_show(DataBlock& module, const std::vector<std::uint8_t>& as_read);
+int restart_show(assets::DataBlock& module, const std::vector<std::uint8_t>& as_read);
 
 // The score's scene range (0 to scene_count - 1) that shows `position`;
 // the first takes every position below its end, the last every one from

@@ -53,6 +53,6 @@ struct SongCheck {
 // player alone, nothing sent to any sound device, up to the song's end or 30
 // minutes, and leaves the player, its sound driver and the random sequence
 // as they were.
-SongCheck check_song(const DataBlock& module);
+SongCheck check_song(const assets::DataBlock& module);
 
 }  // namespace show

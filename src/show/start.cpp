@@ -14,7 +14,7 @@
 
 namespace show {
 
-int start_show(DataBlock& module) {
+int start_show(assets::DataBlock& module) {
     crand::state = {};
     player::state = {};
     audio::voices = {};

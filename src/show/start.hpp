@@ -15,6 +15,6 @@ namespace show {
 // not call), the tables built, the voices prepared through that driver and
 // `module` loaded in place. Returns pt_load's result: 0 for a refused module,
 // the reason in player::state.last_error.
-int start_show(DataBlock& module);
+int start_show(assets::DataBlock& module);
 
 }  // namespace show

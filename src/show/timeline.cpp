@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/blocks.hpp"
 #include "gfx/blur.hpp"
 #include "gfx/feedback.hpp"
 #include "gfx/warp.hpp"
@@ -14,6 +13,7 @@
 #include "scenes/mosaic.hpp"
 #include "scenes/plasma.hpp"
 #include "scenes/strips.hpp"
+#include "show/data.hpp"
 #include "show/present.hpp"
 
 namespace show {
@@ -76,7 +76,8 @@ struct Update {
 // Below 348, negative positions too: animation 1 through a blur whose window
 // swings between 10 and 60; the contrast ramp at position 200 exactly.
 void swinging_blur(const Update& u) {
-    scenes::draw_animation(screens.main_screen, anim_onnettomuus, scenes::anim_none, u.anim_advance);
+    scenes::draw_animation(screens.main_screen, anim_onnettomuus, scenes::anim_none, u.anim_advance,
+                           data.animation[anim_onnettomuus]);
     blur_frame(static_cast<int>(25 * std::sin(0.03 * u.time) + 25 + 10));  // 10..60
     show_aux();
     if (u.position == contrast_ramp_at) {
@@ -86,7 +87,8 @@ void swinging_blur(const Update& u) {
 
 // Animation 3 through a blur of window 10.
 void steady_blur(const Update& u) {
-    scenes::draw_animation(screens.main_screen, anim_na_toka, scenes::anim_none, u.anim_advance);
+    scenes::draw_animation(screens.main_screen, anim_na_toka, scenes::anim_none, u.anim_advance,
+                           data.animation[anim_na_toka]);
     blur_frame(10);
     show_aux();
 }
@@ -96,7 +98,8 @@ void restarting_animation(const Update& u) {
     switch_palette(timeline.plain_at_400_done, plain_gain, plain_offset);
     // Every update on rows 0, 16 and 32 restarts the animation.
     timeline.anim_command = u.row % 16 == 0 && u.row <= 47 ? scenes::anim_restart : scenes::anim_none;
-    scenes::draw_animation(screens.main_screen, anim_dd, timeline.anim_command, u.anim_advance);
+    scenes::draw_animation(screens.main_screen, anim_dd, timeline.anim_command, u.anim_advance,
+                           data.animation[anim_dd]);
     blur_frame(5);
     if (u.position >= restart_trail_from) {
         gfx::feedback_zoom(screens.aux_screen, feedback_zoom_in, 1, gfx::mode_fifth);
@@ -117,7 +120,8 @@ void reversing_animation(const Update& u) {
     if (u.row % 4 != 0) {
         timeline.reverse_latch = false;
     }
-    scenes::draw_animation(screens.main_screen, anim_na_eka, timeline.anim_command, u.anim_advance);
+    scenes::draw_animation(screens.main_screen, anim_na_eka, timeline.anim_command, u.anim_advance,
+                           data.animation[anim_na_eka]);
     if (u.position >= reverse_warp_from) {
         warp_frame();
     }
@@ -131,7 +135,7 @@ void plasma_scene(const Update& u) {
     scenes::draw_plasma(main, u.frame_time);
     gfx::feedback_zoom(main, feedback_zoom_in, static_cast<int>(6 * std::sin(0.04 * u.time)), gfx::mode_tenth);
     if (u.position >= strips_from) {
-        scenes::draw_strips(main, u.frame_time);  // over the mix, so the strips leave no trail
+        scenes::draw_strips(main, u.frame_time, data.strip_picture);  // over the mix, so the strips leave no trail
     }
     if (u.position >= plasma_blur_from) {
         blur_frame(15);
@@ -166,7 +170,7 @@ bool angel_row(std::int32_t position, std::int32_t row) {
 // Animation 5, moving only on the chosen rows, through a blur of window 1-17.
 void angel_scene(const Update& u) {
     scenes::draw_animation(screens.main_screen, anim_siunaus, scenes::anim_none,
-                           angel_row(u.position, u.row) ? u.anim_advance : 0);
+                           angel_row(u.position, u.row) ? u.anim_advance : 0, data.animation[anim_siunaus]);
     blur_frame(static_cast<int>(8 * std::sin(0.1 * u.time) + 9));  // 1..17
     // The gear scene takes its clocks from the last update before it.
     timeline.gear_start = u.frame_time;
@@ -188,11 +192,11 @@ void gear_scene(const Update& u) {
     // through the second, each leg going on from where the other stopped.
     if ((u.row & 32) == 0) {
         const std::int32_t spin_time = u.frame_time - timeline.spin_origin;
-        scenes::draw_gears(main, scene_time, spin_time);
+        scenes::draw_gears(main, scene_time, spin_time, data.disc_texture);
         timeline.spin_turn = 2 * u.frame_time - timeline.spin_origin;
     } else {
         const std::int32_t spin_time = timeline.spin_turn - u.frame_time;
-        scenes::draw_gears(main, scene_time, spin_time);
+        scenes::draw_gears(main, scene_time, spin_time, data.disc_texture);
         timeline.spin_origin = u.frame_time - spin_time;
     }
     if (u.position >= gear_trail_from) {
@@ -206,7 +210,8 @@ void zooming_animations(const Update& u) {
     auto& main = screens.main_screen;
     // anim_command keeps what the last update of 600-799 left in it.
     const int animation = u.row % 64 >= 32 ? anim_paa : anim_ukko;
-    scenes::draw_animation(main, animation, timeline.anim_command, u.anim_advance);
+    scenes::draw_animation(main, animation, timeline.anim_command, u.anim_advance,
+                           data.animation[animation]);
     gfx::feedback_zoom(main, feedback_zoom_in, 0, gfx::mode_fifth);
     if (u.position >= zooming_warp_from) {
         warp_frame();
@@ -215,11 +220,11 @@ void zooming_animations(const Update& u) {
 
 // The final picture, shown until the end. Its file holds exactly the
 // visible rows of a screen.
-static_assert(final_picture_bytes == gfx::visible_bytes);
+static_assert(assets::final_picture_bytes == gfx::visible_bytes);
 void final_picture(const Update&) {
-    const DataBlock& picture = data.final_picture;
-    if (picture.bytes != nullptr && picture.size >= final_picture_bytes) {
-        std::memcpy(screens.main_screen.data(), picture.bytes, final_picture_bytes);
+    const assets::DataBlock& picture = data.final_picture;
+    if (picture.bytes != nullptr && picture.size >= assets::final_picture_bytes) {
+        std::memcpy(screens.main_screen.data(), picture.bytes, assets::final_picture_bytes);
     }
 }
 

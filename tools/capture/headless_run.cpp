@@ -66,7 +66,7 @@ bool load_headless(HeadlessRun& run, const std::string& data_dir, const char* co
     // The sound without a device, as the show makes it when it finds none.
     audio::install_mixer_driver(audio::output_rate_default);
     if (show::start_show(show::data.module_image) == 0) {
-        std::fprintf(stderr, "%s: %s/%s: %s\n", command, data_dir.c_str(), show::module_file,
+        std::fprintf(stderr, "%s: %s/%s: %s\n", command, data_dir.c_str(), assets::module_file,
                      player::state.last_error);
         return false;
     }
