@@ -1,131 +1,16 @@
-// Every subcommand's arguments and options, parsed with CLI11 in this one
+// The subcommands' arguments and options, parsed with CLI11 in this one
 // file: each NAME_main builds the command's parser, fills its plain options
 // struct (options.hpp) and hands it to run_NAME, or returns the status of
-// --help, --version or a usage error.
-#include "cli.hpp"
-
-#include <CLI/CLI.hpp>
-
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+// --help, --version or a usage error. capture alone parses its own
+// (capture/capture.cpp): the web build compiles it into a program of its own.
 #include <string>
-#include <vector>
 
-#include "capture/video.hpp"
 #include "commands.hpp"
+#include "parse_options.hpp"
 
 namespace tool {
 
-int usage_error(const char* name, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nRun '%s --help' to see its arguments and options.\n", name, message.c_str(), name);
-    return exit_usage;
-}
-
-std::string number_text(double value) { return CLI::detail::to_string(value); }
-
 namespace {
-
-// A parse error in words a person reads: CLI11's own texts ("MODULE is
-// required", "--seconds: ..."), except for these three.
-std::string readable(const CLI::ParseError& error) {
-    const std::string what = error.what();
-    const std::size_t colon = what.find(": ");
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr && what.find("missing") != std::string::npos) {
-        return what.substr(0, what.find(':')) + " needs a value";
-    }
-    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && colon != std::string::npos) {
-        const bool several = what.find("arguments were") != std::string::npos;
-        return (several ? "unexpected arguments" : "unexpected argument") + what.substr(colon);
-    }
-    if (const std::size_t excludes = what.find(" excludes "); dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr &&
-                                                             excludes != std::string::npos) {
-        return what.substr(0, excludes) + " cannot be used with " + what.substr(excludes + 10);
-    }
-    return what;
-}
-
-// The first unknown option among the arguments CLI11 left over, or "".
-std::string unknown_option(const CLI::App& app) {
-    for (const std::string& arg : app.remaining()) {
-        if (arg.size() > 1 && arg.front() == '-') {
-            return arg;
-        }
-    }
-    return {};
-}
-
-// Parses a subcommand's arguments into `app`, which also gets --version, and
-// runs the command when they are usable; otherwise returns the status of
-// what was done instead (help or version printed: 0; a usage error
-// reported: 2).
-template <typename Run>
-int parse_then_run(CLI::App& app, int argc, char** argv, Run run) {
-    app.set_version_flag("--version", std::string("molvaren-tool ") + version());
-    std::vector<std::string> args(argv, argv + argc);
-    std::reverse(args.begin(), args.end());  // CLI11 takes them last first
-    try {
-        app.parse(args);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return 0;
-    } catch (const CLI::CallForVersion& call) {
-        std::printf("%s\n", call.what());
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        // A mistyped option leaves an argument missing too: name the option.
-        const std::string option = unknown_option(app);
-        const bool leftover = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr ||
-                              dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
-        return usage_error(app.get_name().c_str(),
-                           leftover && !option.empty() ? "unknown option " + option : readable(error));
-    }
-    return run();
-}
-
-// A check for an option that takes a number between `low` and `high`
-// (inclusive; `above_low` excludes `low`), with the messages in words:
-// "--seconds: "abc" is not a number", "--gain: 40 is above 30".
-CLI::Validator number_between(double low, double high, bool above_low = false) {
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            errno = 0;
-            char* end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(value) || errno == ERANGE) {
-                return "\"" + text + "\" is not a number";
-            }
-            if (value < low || (above_low && value == low)) {
-                return text + (above_low ? " is not above " : " is below ") + number_text(low);
-            }
-            if (value > high) {
-                return text + " is above " + number_text(high);
-            }
-            return {};
-        },
-        "");
-}
-
-// The same for a whole number.
-CLI::Validator whole_number_between(long low, long high) {
-    return CLI::Validator(
-        [=](std::string& text) -> std::string {
-            errno = 0;
-            char* end = nullptr;
-            const long value = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE) {
-                return "\"" + text + "\" is not a whole number";
-            }
-            if (value < low || value > high) {
-                return text + " is not in " + std::to_string(low) + " to " + std::to_string(high);
-            }
-            return {};
-        },
-        "");
-}
 
 // --start, --seconds, --loop and --gain of play and render-audio.
 void add_playback_options(CLI::App& app, PlaybackOptions& options) {
@@ -148,13 +33,6 @@ void add_playback_options(CLI::App& app, PlaybackOptions& options) {
                    "are held at the limit and counted")
         ->type_name("DB")
         ->check(number_between(lowest_gain_db, highest_gain_db));
-}
-
-// A --video name ffmpeg is asked for: FILE.mp4 or FILE.webm.
-std::string check_video_name(std::string& path) {
-    const std::string extension = std::filesystem::path(path).extension().string();
-    return extension == ".mp4" || extension == ".webm" ? std::string()
-                                                       : path + ": the file name must end in .mp4 or .webm";
 }
 
 }  // namespace
@@ -200,36 +78,6 @@ int scenes_main(int argc, char** argv) {
                  "order entries and rows (ORDER:ROW) and song positions (order x 100 + row) to scenes",
                  "molvaren-tool scenes"};
     return parse_then_run(app, argc, argv, [] { return run_scenes({}); });
-}
-
-int capture_main(int argc, char** argv) {
-    CLI::App app{"Run the whole show without a window on a simulated clock and record every scene update, the "
-                 "sound and, if asked, the pictures and a video",
-                 "molvaren-tool capture"};
-    CaptureOptions options;
-    app.add_option("DATA_DIR", options.data_dir, "the directory with the eleven data files")->required();
-    app.add_option("OUTDIR", options.out_dir, "where updates.tsv, audio.wav and frames/ go (made if missing)")
-        ->required();
-    app.add_flag("--frames", options.frames, "also write every update's shown screen as OUTDIR/frames/NNNNN.pgm");
-    CLI::Option* video_option =
-        app.add_option("--video", options.video,
-                       "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
-                       "FILE.webm (VP9 and Opus), 640 x 480")
-            ->type_name("FILE")
-            ->check(CLI::Validator(check_video_name, "FILE"));
-    app.add_option("--scale", options.scale,
-                   "with --video: enlarge the picture N times (1 to 4), every pixel an N x N block, the 4:3 picture "
-                   "kept: 2 gives 1280 x 960, 4 gives 2560 x 1920")
-        ->type_name("N")
-        ->check(whole_number_between(1, largest_video_scale))
-        ->needs(video_option);
-    app.add_option("--start", options.start,
-                   "start at order entry ORDER (row ROW): the show is run ahead without writing anything to the first "
-                   "update that reaches it, and recorded from there, each update with its index, position and time "
-                   "in the whole show; audio.wav begins at that update's time")
-        ->type_name("ORDER[:ROW]")
-        ->excludes(video_option);
-    return parse_then_run(app, argc, argv, [&] { return run_capture(options); });
 }
 
 int make_data_main(int argc, char** argv) {

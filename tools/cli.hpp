@@ -8,8 +8,10 @@
 //   - Ctrl+C (or SIGTERM) during long work exits with status 130, after
 //     saying what was left behind.
 // --help prints the subcommand's options on standard output, --version the
-// tool's version; both exit 0. The options themselves are parsed in cli.cpp,
-// the only file that includes the parsing library.
+// tool's version; both exit 0. The options themselves are parsed in cli.cpp
+// (capture's in capture/capture.cpp), with parse_options.hpp.
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace tool {
@@ -28,10 +30,17 @@ inline const char* version() { return MOLVAREN_VERSION; }
 // Prints "NAME: message" and where to find the options on standard error
 // and returns exit_usage, for usage errors found after parsing. `name` is
 // the subcommand's full name, "molvaren-tool play".
-int usage_error(const char* name, const std::string& message);
+inline int usage_error(const char* name, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nRun '%s --help' to see its arguments and options.\n", name, message.c_str(), name);
+    return exit_usage;
+}
 
 // A number as the usage messages write it: "12.5", "1e+07" (six significant
-// digits).
-std::string number_text(double value);
+// digits, as a stream writes it).
+inline std::string number_text(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
 
 }  // namespace tool

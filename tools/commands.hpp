@@ -14,7 +14,7 @@ struct Command {
     int (*run)(int argc, char** argv);
 };
 
-// The parsing halves, all in cli.cpp.
+// The parsing halves, in cli.cpp but for capture_main (capture/capture.cpp).
 int glyphs_main(int argc, char** argv);
 int make_glyphs_main(int argc, char** argv);
 int render_audio_main(int argc, char** argv);
