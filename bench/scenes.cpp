@@ -14,6 +14,7 @@
 #include "scenes/mosaic.hpp"
 #include "scenes/strips.hpp"
 #include "show/present.hpp"
+#include "show/data.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
 
@@ -123,7 +124,7 @@ BENCHMARK(BM_warp_blocks);
 void BM_draw_animation(benchmark::State& state) {
     prepare();
     for (auto _ : state) {
-        scenes::draw_animation(show::screens.main_screen, 0, scenes::anim_none, 1);
+        scenes::draw_animation(show::screens.main_screen, 0, scenes::anim_none, 1, show::data.animation[0]);
         benchmark::ClobberMemory();
     }
 }

@@ -22,6 +22,7 @@
 #include "scenes/animation.hpp"
 #include "scenes/mosaic.hpp"
 #include "scenes/strips.hpp"
+#include "show/data.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
 

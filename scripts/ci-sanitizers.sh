@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer part of CI, run after the normal build and tests:
 #   1. the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+#      its one long test, the whole show played on a desktop in real time,
+#      goes on in the background while the next two stages build and run;
 #   2. the two-threaded programs under ThreadSanitizer: the show headless
 #      (SDL's dummy video and audio drivers, and without a sound device, where
 #      a timer thread runs the player) and `molvaren-tool play` with the
@@ -9,7 +11,8 @@
 #   3. the fuzz targets, built with clang and libFuzzer, each run for
 #      FUZZ_SECONDS (60) from its seed corpus.
 # Build directories are $BUILD_PREFIX-asan, -tsan and -fuzz (BUILD_PREFIX
-# defaults to "build"). Each stage's time is printed at its end.
+# defaults to "build"). Each stage's time is printed at its end. The builds
+# made while the desktop test plays run at a lower priority than the show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
@@ -34,16 +37,29 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}
 stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B "$prefix-asan" -DMOLVAREN_SANITIZE=address,undefined -DMOLVAREN_WERROR="$werror" >/dev/null
 cmake --build "$prefix-asan" -j "$jobs"
-(cd "$prefix-asan" && ctest --output-on-failure -j "$jobs")
+desktop_test=script_show_desktop
+(cd "$prefix-asan" && ctest --output-on-failure -j "$jobs" -E "^$desktop_test\$")
 stage_done
+
+work=$(mktemp -d)
+desktop_pid=
+cleanup() {
+    [ -z "$desktop_pid" ] || kill -TERM -- "-$desktop_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+echo "== $desktop_test under AddressSanitizer, in the background" >&2
+desktop_start=$SECONDS
+set -m  # the test in a process group of its own, ended whole if this script fails
+(cd "$prefix-asan" && exec ctest --output-on-failure -R "^$desktop_test\$") >"$work/desktop.log" 2>&1 &
+desktop_pid=$!
+set +m
 
 stage "the show and the play command under ThreadSanitizer"
 cmake -S . -B "$prefix-tsan" -DMOLVAREN_SANITIZE=thread -DMOLVAREN_WERROR="$werror" \
     -DMOLVAREN_TESTS=OFF >/dev/null
-cmake --build "$prefix-tsan" -j "$jobs" --target molvaren molvaren-tool
+nice cmake --build "$prefix-tsan" -j "$jobs" --target molvaren molvaren-tool
 bash tests/scripts/show_headless.sh "$prefix-tsan" "$source_dir"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source tests/scripts/lib/data_set.bash
 make_module "$work/song.mod"
 # With the dummy driver the device's thread runs the player while the main
@@ -94,7 +110,7 @@ stage_done
 stage "fuzz targets, $fuzz_seconds s each"
 CC=clang CXX=clang++ cmake -S . -B "$prefix-fuzz" -DMOLVAREN_FUZZ=ON -DMOLVAREN_SANITIZE=address,undefined \
     -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF >/dev/null
-cmake --build "$prefix-fuzz" -j "$jobs" --target fuzz_module fuzz_data fuzz_timeline fuzz_make_seeds
+nice cmake --build "$prefix-fuzz" -j "$jobs" --target fuzz_module fuzz_data fuzz_timeline fuzz_make_seeds
 # More seeds from the generated data set, made with the normal build's tool
 # (too large to keep in the repository): its module and the whole set.
 normal_build=${NORMAL_BUILD:-build}
@@ -129,4 +145,13 @@ for target in module data timeline; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/fuzz-$target.log")
     echo "ok: fuzz_$target ran $runs inputs in $fuzz_seconds s without a finding" >&2
 done
+stage_done
+
+stage "waiting for $desktop_test under AddressSanitizer"
+desktop_status=0
+wait "$desktop_pid" || desktop_status=$?
+desktop_pid=
+cat "$work/desktop.log" >&2
+echo "== $desktop_test ran for $((SECONDS - desktop_start)) s beside the stages above" >&2
+[ "$desktop_status" = 0 ] || { echo "FAIL: $desktop_test under AddressSanitizer" >&2; exit 1; }
 stage_done

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The show must come out bit for bit the same whatever compiles it. This builds
-# molvaren-tool twice more, with gcc at -O3 and with clang at -O2, makes the
-# data set and captures the whole show with each build and with every build
-# directory named on the command line (the default build first), and fails
-# unless the data sets, updates.tsv and audio.wav are byte-identical.
+# molvaren-tool twice more, with gcc at the optimisation the first build
+# directory lacks (-O3 beside a RelWithDebInfo build, -O2 beside a Release
+# one) and with clang at -O2, makes the data set with each build and with
+# every build directory named on the command line (the first is the
+# reference), captures the whole show from the reference's data set with
+# each, and fails unless the data sets, updates.tsv and audio.wav are
+# byte-identical.
 #
 #   scripts/compare-builds.sh [BUILD_DIR...]     (default: build)
 #
-# Build directories are $BUILD_PREFIX-o3 and $BUILD_PREFIX-clang (BUILD_PREFIX
-# defaults to "build").
+# Build directories are $BUILD_PREFIX-o3 (or -o2) and $BUILD_PREFIX-clang
+# (BUILD_PREFIX defaults to "build").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=${BUILD_PREFIX:-build}
@@ -24,10 +27,19 @@ configure_and_build() {
         -DMOLVAREN_WERROR="$werror" >/dev/null
     cmake --build "$1" -j "$jobs" --target molvaren-tool >/dev/null
 }
-echo "building molvaren-tool with gcc -O3 and clang -O2" >&2
-configure_and_build "$prefix-o3" gcc g++ Release                # -O3
+# build_type DIR: the build type cached in DIR.
+build_type() {
+    sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$1/CMakeCache.txt"
+}
+if [ "$(build_type "${builds[0]}" 2>/dev/null)" = Release ]; then
+    gcc_dir=$prefix-o2 gcc_type=RelWithDebInfo gcc_level=-O2
+else
+    gcc_dir=$prefix-o3 gcc_type=Release gcc_level=-O3
+fi
+echo "building molvaren-tool with gcc $gcc_level and clang -O2" >&2
+configure_and_build "$gcc_dir" gcc g++ "$gcc_type"
 configure_and_build "$prefix-clang" clang clang++ RelWithDebInfo  # -O2
-builds+=("$prefix-o3" "$prefix-clang")
+builds+=("$gcc_dir" "$prefix-clang")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,7 +47,7 @@ trap 'rm -rf "$work"' EXIT
 describe() {
     local compiler type sanitizers
     compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$1/CMakeCache.txt")
-    type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$1/CMakeCache.txt")
+    type=$(build_type "$1")
     sanitizers=$(sed -n 's/^MOLVAREN_SANITIZE:[A-Z]*=//p' "$1/CMakeCache.txt")
     echo "$("$compiler" --version | head -n 1), ${type:-RelWithDebInfo}${sanitizers:+, sanitizers $sanitizers}"
 }
@@ -51,8 +63,8 @@ for i in "${!builds[@]}"; do
     fi
     out="$work/$i"
     "$tool" make-data "$out/data" >/dev/null
-    "$tool" capture "$out/data" "$out/capture" >/dev/null 2>&1
     if [ -z "$reference" ]; then
+        "$tool" capture "$out/data" "$out/capture" >/dev/null 2>&1
         reference=$out
         echo "reference: $dir ($(describe "$dir"))" >&2
         continue
@@ -62,7 +74,7 @@ for i in "${!builds[@]}"; do
         echo "FAIL: $dir makes a different data set: $(diff -rq "$reference/data" "$out/data" | head -3 | paste -sd ';')" >&2
         same=0
     fi
-    # Both captures from the reference's data set, so a picture difference
+    # The capture from the reference's data set, so a picture difference
     # shows even when the data sets differ too.
     "$tool" capture "$reference/data" "$out/capture" >/dev/null 2>&1
     for file in updates.tsv audio.wav; do

@@ -3,8 +3,6 @@
 // centred between black bars, as the show centres its picture in the window.
 // Each icon pixel is the mean of the 5 x 5 quarter-pixels it covers (the
 // picture seen at four times its size), rounded to nearest.
-#include <CLI/CLI.hpp>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -23,9 +21,10 @@ namespace tool {
 
 namespace {
 
+constexpr char command_name[] = "molvaren-tool icon";
 constexpr int picture_width = 320;
 constexpr int picture_height = 192;
-static_assert(show::final_picture_bytes == picture_width * picture_height);
+static_assert(assets::final_picture_bytes == picture_width * picture_height);
 constexpr int icon_size = 256;
 constexpr int quarters = 4;  // the picture is seen at 4 x its size ...
 constexpr int span = 5;      // ... and each icon pixel covers 5 x 5 of those
@@ -41,7 +40,7 @@ bool read_picture(const std::string& path, std::vector<std::uint8_t>& picture) {
         std::fprintf(stderr, "molvaren-tool icon: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    picture.assign(show::final_picture_bytes + 1, 0);
+    picture.assign(assets::final_picture_bytes + 1, 0);
     const std::size_t got = std::fread(picture.data(), 1, picture.size(), file);
     const bool read_error = std::ferror(file) != 0;
     const int saved = errno;
@@ -50,13 +49,13 @@ bool read_picture(const std::string& path, std::vector<std::uint8_t>& picture) {
         std::fprintf(stderr, "molvaren-tool icon: cannot read %s: %s\n", path.c_str(), std::strerror(saved));
         return false;
     }
-    if (got != show::final_picture_bytes) {
+    if (got != assets::final_picture_bytes) {
         std::fprintf(stderr, "molvaren-tool icon: %s is %s than a closing picture's %zu bytes (%d x %d grey levels)\n",
-                     path.c_str(), got > show::final_picture_bytes ? "longer" : "shorter",
-                     show::final_picture_bytes, picture_width, picture_height);
+                     path.c_str(), got > assets::final_picture_bytes ? "longer" : "shorter",
+                     assets::final_picture_bytes, picture_width, picture_height);
         return false;
     }
-    picture.resize(show::final_picture_bytes);
+    picture.resize(assets::final_picture_bytes);
     return true;
 }
 
@@ -78,22 +77,13 @@ std::vector<std::uint8_t> scale_to_icon(const std::vector<std::uint8_t>& picture
 
 }  // namespace
 
-int icon_main(int argc, char** argv) {
-    CLI::App app{"Write the program's 256 x 256 grey PNG icon from the closing picture of a data set",
-                 "molvaren-tool icon"};
-    std::string data_dir;
-    std::string path;
-    app.add_option("DATA_DIR", data_dir, "the data set (its molvaren.raw)")->required();
-    app.add_option("OUT", path, "the PNG file to write")->required();
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
+int run_icon(const IconOptions& options) {
     std::vector<std::uint8_t> picture;
-    if (!read_picture(data_dir + "/" + show::final_picture_file, picture)) {
+    if (!read_picture(options.data_dir + "/" + assets::final_picture_file, picture)) {
         return exit_failure;
     }
-    begin_outputs(app.get_name().c_str());
-    if (!write_grey_png(app.get_name().c_str(), path, icon_size, icon_size, scale_to_icon(picture)) ||
+    begin_outputs(command_name);
+    if (!write_grey_png(command_name, options.out, icon_size, icon_size, scale_to_icon(picture)) ||
         !keep_outputs()) {
         return abandon_outputs();
     }

@@ -5,8 +5,6 @@
 // what the show's player does otherwise than a tracker for this song.
 // Exit status 0 for a usable module (with a warning when the song would
 // never end the show), 1 when a module is refused.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -97,9 +95,13 @@ void print_samples(const std::vector<std::uint8_t>& image) {
         if (loop_length > 2) {
             loop = "loop " + grouped(loop_start) + "-" + grouped(std::min(loop_start + loop_length, length));
         }
-        std::printf("  %2d  %-22s %9s bytes  volume %2u  finetune %2u  %s\n", k + 1,
-                    ("\"" + name_text(&image[at], sample_name_bytes) + "\"").c_str(), grouped(length).c_str(),
-                    volume, finetune, loop.c_str());
+        // Built by appending: gcc 12 at -O3 warns of an overlap in the
+        // operator+ chain that would read the same.
+        std::string name = "\"";
+        name += name_text(&image[at], sample_name_bytes);
+        name += '"';
+        std::printf("  %2d  %-22s %9s bytes  volume %2u  finetune %2u  %s\n", k + 1, name.c_str(),
+                    grouped(length).c_str(), volume, finetune, loop.c_str());
     }
 }
 
@@ -157,17 +159,8 @@ void print_info(const std::string& path, const std::vector<std::uint8_t>& image)
 
 }  // namespace
 
-int info_main(int argc, char** argv) {
-    CLI::App app{"Tell what a module holds and how its song plays through the show's player: its length by the "
-                 "song-end rule of play and render-audio, and whether and when it reaches the show's end (order 25, "
-                 "row 48), and what the show's player does otherwise than a tracker for this song, with where. Exit status 0 for a usable module (with a warning on standard error when its song would "
-                 "never end the show), 1 for a refused one.",
-                 command_name};
-    std::vector<std::string> paths;
-    app.add_option("MODULE", paths, "the module or modules to look at")->required();
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
+int run_info(const InfoOptions& options) {
+    const std::vector<std::string>& paths = options.modules;
     int status = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::vector<std::uint8_t> image;

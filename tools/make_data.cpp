@@ -1,8 +1,6 @@
 // molvaren-tool make-data: writes the show's eleven data files into a
 // directory: the module compiled from the text score, the seven animations,
 // the disc texture, the strip picture and the title picture.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +9,6 @@
 #include <string>
 
 #include "assets/blocks.hpp"
-#include "cli.hpp"
 #include "commands.hpp"
 #include "content/content.hpp"
 #include "output_files.hpp"
@@ -24,8 +21,6 @@
 namespace tool {
 
 namespace {
-
-constexpr const char* default_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 bool read_text(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
@@ -60,21 +55,10 @@ bool write_file(const std::filesystem::path& path, const content::Bytes& bytes) 
 
 }  // namespace
 
-int make_data_main(int argc, char** argv) {
-    CLI::App app{"Make the show's eleven data files from the score and the picture generators",
-                 "molvaren-tool make-data"};
-    std::string directory;
-    std::string score_path = default_score_path();
-    std::string font_path = default_font;
-    app.add_option("DIR", directory, "directory to write (created if missing)")->required();
-    app.add_option("--score", score_path,
-                   "the music's score text (by default the score of the source tree the tool was built from, or "
-                   "else the one installed with it)");
-    app.add_option("--font", font_path, "TrueType font for the title picture")->capture_default_str();
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
-
+int run_make_data(const MakeDataOptions& options) {
+    const std::string& directory = options.dir;
+    const std::string score_path = options.score.empty() ? default_score_path() : options.score;
+    const std::string& font_path = options.font;
     std::string score;
     if (!read_text(score_path, score)) {
         std::fprintf(stderr, "molvaren-tool make-data: cannot read the score %s\n", score_path.c_str());

@@ -8,11 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "cli.hpp"
 #include "commands.hpp"
 #include "output_files.hpp"
 #include "scenes/glyph_strip.hpp"
@@ -24,7 +22,6 @@ namespace {
 constexpr char command_name[] = "molvaren-tool make-glyphs";
 constexpr std::string_view letters = "MOLVAREN";
 static_assert(letters.size() == scenes::glyph_count);
-constexpr const char* default_font = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int cap_rows = 22;    // the tallest letter, leaving a row free above and below
 constexpr int max_columns = 30; // the widest letter, leaving a column free on each side
 
@@ -135,16 +132,9 @@ std::string source_text(const std::array<Cell, scenes::glyph_count>& cells, cons
 
 }  // namespace
 
-int make_glyphs_main(int argc, char** argv) {
-    CLI::App app{"Render the glyph strip's eight letters and write its C++ source file", command_name};
-    std::string font_path = default_font;
-    std::string out_path;
-    app.add_option("--font", font_path, "TrueType font to render from")->capture_default_str();
-    app.add_option("OUT", out_path, "C++ source file to write (src/scenes/glyph_strip.cpp)")->required();
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
-
+int run_make_glyphs(const MakeGlyphsOptions& options) {
+    const std::string& font_path = options.font;
+    const std::string& out_path = options.out;
     Font font;
     if (FT_Init_FreeType(&font.library) != 0) {
         std::fprintf(stderr, "%s: FreeType cannot start\n", command_name);

@@ -62,7 +62,12 @@ void report_output_error(const std::string& path, int error) {
 
 std::string temporary_name(const std::string& path) {
     const std::filesystem::path destination(path);
-    const std::string name = "." + destination.filename().string() + ".part-" + std::to_string(getpid());
+    // Built by appending: gcc 12 at -O3 warns of an overlap in the operator+
+    // chain that would read the same.
+    std::string name = ".";
+    name += destination.filename().string();
+    name += ".part-";
+    name += std::to_string(getpid());
     return (destination.parent_path() / name).string();
 }
 

@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -113,26 +111,16 @@ void without_library_noise(Work work) {
 
 }  // namespace
 
-int play_main(int argc, char** argv) {
-    CLI::App app{"Play a module through the sound device with the show's player and mixer. It ends with the song "
-                 "(where it first comes back to a row it has played, pattern loops apart, or where F00 stalls it), after "
-                 "--seconds, or on Ctrl+C.",
-                 command_name};
-    std::string module_path;
-    PlaybackOptions options;
-    app.add_option("MODULE", module_path, "the module to play")->required();
-    add_playback_options(app, options);
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
-
+int run_play(const PlayOptions& play) {
+    const std::string& module_path = play.module;
+    const PlaybackOptions& options = play.playback;
     // The image stays allocated until the end: the voices play out of it.
     std::vector<std::uint8_t> image;
     if (!read_module("play", module_path, image)) {
         return exit_failure;
     }
     const SongWatch song = walk_song(image, options.start, options.loops, false);
-    if (!check_playback(app, options, song)) {
+    if (!check_playback(command_name, options, song)) {
         return exit_usage;
     }
     bool started = false;

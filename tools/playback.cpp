@@ -10,34 +10,12 @@
 
 namespace tool {
 
-void add_playback_options(CLI::App& app, PlaybackOptions& options) {
-    app.add_option("--start", options.start, "the order entry to begin at (default 0); the entries before it count "
-                                             "as played, so a return to one of them ends the song")
-        ->type_name("ORDER")
-        ->check(whole_number_between(0, 127));
-    CLI::Option* seconds =
-        app.add_option("--seconds", options.seconds,
-                       "play exactly S seconds, cutting the song or going on past its end as the show's player would "
-                       "(default: the song's own length)")
-            ->type_name("S")
-            ->check(number_between(0.0, most_seconds, true));
-    app.add_option("--loop", options.loops, "repeat the song N more times (0 to 100; default 0)")
-        ->type_name("N")
-        ->check(whole_number_between(0, most_loops))
-        ->excludes(seconds);
-    app.add_option("--gain", options.gain_db,
-                   "change the level by DB decibels after the mixer (-60 to 30; default 0); samples beyond 16 bits "
-                   "are held at the limit and counted")
-        ->type_name("DB")
-        ->check(number_between(lowest_gain_db, highest_gain_db));
-}
-
-bool check_playback(const CLI::App& app, const PlaybackOptions& options, const SongWatch& song) {
+bool check_playback(const char* command_name, const PlaybackOptions& options, const SongWatch& song) {
     if (options.start >= song.song_entries) {
         const std::string entries = song.song_entries == 1 ? "1 order entry (0)"
                                                            : std::to_string(song.song_entries) + " order entries (0 to " +
                                                                  std::to_string(song.song_entries - 1) + ")";
-        usage_error(app, "--start " + std::to_string(options.start) + ": the song has " + entries);
+        usage_error(command_name, "--start " + std::to_string(options.start) + ": the song has " + entries);
         return false;
     }
     return true;

@@ -1,35 +1,20 @@
 #pragma once
-// What play and render-audio share: their options (--start, --seconds,
-// --loop, --gain), the length of sound they make, and the gain applied after
-// the mixer.
-#include <CLI/CLI.hpp>
-
+// What play and render-audio share: the checks of their options (--start,
+// --seconds, --loop, --gain; options.hpp), the length of sound they make, and
+// the gain applied after the mixer.
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "options.hpp"
 #include "song.hpp"
 
 namespace tool {
 
-struct PlaybackOptions {
-    std::uint32_t start = 0;  // --start ORDER: the order entry to begin at
-    double seconds = 0.0;     // --seconds S: exactly this long; 0 for the song's own length
-    int loops = 0;            // --loop N: repeats after the first pass
-    double gain_db = 0.0;     // --gain DB
-};
-
-constexpr int most_loops = 100;
-constexpr double most_seconds = 1e7;        // about 16 weeks: play has no other limit
-constexpr double lowest_gain_db = -60.0;
-constexpr double highest_gain_db = 30.0;
-
-// Adds --start, --seconds, --loop and --gain to `app`.
-void add_playback_options(CLI::App& app, PlaybackOptions& options);
-
 // Checks what only the module can tell (--start within the song) after
-// walk_song. False after a usage error on standard error.
-bool check_playback(const CLI::App& app, const PlaybackOptions& options, const SongWatch& song);
+// walk_song. False after a usage error on standard error, said with
+// `command_name`.
+bool check_playback(const char* command_name, const PlaybackOptions& options, const SongWatch& song);
 
 // The samples to make: --seconds if given, else the song's length with its
 // repeats.

@@ -2,8 +2,6 @@
 // review: every frame of each animation on a contact sheet, the disc texture,
 // the strip picture, the title picture, and the module as the show's own
 // player renders it, drawn as a spectrogram over a waveform.
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -76,7 +74,7 @@ Picture contact_sheet(const content::Bytes& frames, int count) {
     const int rows = (count + sheet_columns - 1) / sheet_columns;
     Picture sheet(gap + sheet_columns * (thumb_width + gap), gap + rows * (thumb_height + gap), 96);
     for (int f = 0; f < count; ++f) {
-        const std::uint8_t* frame = &frames[static_cast<std::size_t>(f) * show::animation_frame_bytes];
+        const std::uint8_t* frame = &frames[static_cast<std::size_t>(f) * assets::animation_frame_bytes];
         const int ox = gap + (f % sheet_columns) * (thumb_width + gap);
         const int oy = gap + (f / sheet_columns) * (thumb_height + gap);
         for (int y = 0; y < thumb_height; ++y) {
@@ -188,44 +186,37 @@ Picture sound_picture(const std::vector<std::int16_t>& sound) {
 
 }  // namespace
 
-int preview_main(int argc, char** argv) {
-    CLI::App app{"Write PNG sheets of a data directory: animations, pictures and the music", "molvaren-tool preview"};
-    std::string directory, out_directory;
-    app.add_option("DIR", directory, "the data directory (as make-data writes it)")->required();
-    app.add_option("OUT", out_directory, "directory for the PNG files (created if missing)")->required();
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
-    const std::filesystem::path dir(directory), out(out_directory);
+int run_preview(const PreviewOptions& options) {
+    const std::filesystem::path dir(options.data_dir), out(options.out_dir);
 
     // Everything is read and checked before anything is written.
-    std::array<content::Bytes, show::animation_count> animations;
+    std::array<content::Bytes, assets::animation_count> animations;
     for (std::size_t number = 0; number < animations.size(); ++number) {
-        if (!read_file(dir / show::animation_files[number],
-                       static_cast<std::size_t>(scenes::frame_count[number]) * show::animation_frame_bytes,
+        if (!read_file(dir / assets::animation_files[number],
+                       static_cast<std::size_t>(scenes::frame_count[number]) * assets::animation_frame_bytes,
                        animations[number])) {
             return 1;
         }
     }
     content::Bytes disc, strip, title, module;
-    if (!read_file(dir / show::disc_texture_file, show::disc_texture_bytes, disc) ||
-        !read_file(dir / show::strip_picture_file, show::strip_picture_bytes, strip) ||
-        !read_file(dir / show::final_picture_file, show::final_picture_bytes, title) ||
-        !read_file(dir / show::module_file, 0, module)) {
+    if (!read_file(dir / assets::disc_texture_file, assets::disc_texture_bytes, disc) ||
+        !read_file(dir / assets::strip_picture_file, assets::strip_picture_bytes, strip) ||
+        !read_file(dir / assets::final_picture_file, assets::final_picture_bytes, title) ||
+        !read_file(dir / assets::module_file, 0, module)) {
         return 1;
     }
     std::string reason;
     if (!player::check_module(module, reason)) {
-        std::fprintf(stderr, "molvaren-tool preview: %s: %s\n", (dir / show::module_file).c_str(), reason.c_str());
+        std::fprintf(stderr, "molvaren-tool preview: %s: %s\n", (dir / assets::module_file).c_str(), reason.c_str());
         return 1;
     }
 
     begin_outputs("molvaren-tool preview");
-    if (!make_output_folder(out_directory)) {
+    if (!make_output_folder(options.out_dir)) {
         return abandon_outputs();
     }
     for (std::size_t number = 0; number < animations.size(); ++number) {
-        const std::string stem = std::filesystem::path(show::animation_files[number]).stem().string();
+        const std::string stem = std::filesystem::path(assets::animation_files[number]).stem().string();
         if (!write_png(out / ("animation" + std::to_string(number) + "_" + stem + ".png"),
                        contact_sheet(animations[number], scenes::frame_count[number]))) {
             return abandon_outputs();

@@ -4,8 +4,6 @@
 // output. The length follows the song-end rule of song.hpp, or --seconds.
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -63,28 +61,16 @@ bool write_ticks(Output& ticks, std::int64_t samples) {
 
 }  // namespace
 
-int render_audio_main(int argc, char** argv) {
-    CLI::App app{"Render a module through the show's player and mixer to a 44,100 Hz 16-bit mono WAV file. Without "
-                 "--seconds the sound ends with the song: where it first comes back to a row it has played (pattern loops apart), "
-                 "or where F00 stalls it.",
-                 command_name};
-    std::string module_path;
-    std::string wav_path;
-    std::string ticks_path;
-    PlaybackOptions options;
-    app.add_option("MODULE", module_path, "the module to play")->required();
-    app.add_option("OUT", wav_path, "the WAV file to write, or - for standard output")->required();
-    add_playback_options(app, options);
-    app.add_option("--ticks", ticks_path, "also write one line per tick: tick number, tab, song position")
-        ->type_name("TICKS.tsv");
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
+int run_render_audio(const RenderAudioOptions& render) {
+    const std::string& module_path = render.module;
+    const std::string& wav_path = render.wav;
+    const std::string& ticks_path = render.ticks;
+    const PlaybackOptions& options = render.playback;
     if (wav_path == "-" && isatty(STDOUT_FILENO) != 0) {
-        return usage_error(app, "OUT is - but standard output is a terminal; redirect it to a file or a pipe");
+        return usage_error(command_name, "OUT is - but standard output is a terminal; redirect it to a file or a pipe");
     }
     if (options.seconds * audio::output_rate_default > static_cast<double>(wav_max_samples)) {
-        return usage_error(app, "--seconds " + CLI::detail::to_string(options.seconds) + " is too long: " +
+        return usage_error(command_name, "--seconds " + number_text(options.seconds) + " is too long: " +
                                     wav_limit_text());
     }
 
@@ -93,12 +79,12 @@ int render_audio_main(int argc, char** argv) {
         return exit_failure;
     }
     const SongWatch song = walk_song(image, options.start, options.loops, false);
-    if (!check_playback(app, options, song)) {
+    if (!check_playback(command_name, options, song)) {
         return exit_usage;
     }
     const std::int64_t samples = playback_samples(options, song);
     if (samples > wav_max_samples) {
-        return usage_error(app, "the song with " + std::to_string(options.loops) + " repeats lasts " +
+        return usage_error(command_name, "the song with " + std::to_string(options.loops) + " repeats lasts " +
                                     clock_text(static_cast<double>(samples) / audio::output_rate_default, 0) +
                                     ", too long: " + wav_limit_text());
     }

@@ -4,7 +4,6 @@
 // palette index, the ramp in force at that update) and prints the figures of
 // the presented pictures; for every section of the song it prints the
 // loudness, the peak and the balance of low, middle and high frequencies.
-#include <CLI/CLI.hpp>
 #include <ebur128.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "output_files.hpp"
 #include "png_file.hpp"
 #include "show/present.hpp"
+#include "show/timeline.hpp"
 #include "wav.hpp"
 
 namespace tool {
@@ -36,36 +36,8 @@ namespace {
 constexpr char command_name[] = "molvaren-tool review";
 namespace fs = std::filesystem;
 
-// The parts of the timeline, each with one effect chain, by first position.
-struct Part {
-    int from;
-    const char* what;
-};
-constexpr std::array<Part, 19> parts = {{
-    {0, "animation 1, swinging blur"},
-    {200, "animation 1, swinging blur, contrast ramp"},
-    {348, "animation 3, blur 10, contrast ramp"},
-    {400, "animation 0, blur 5"},
-    {548, "animation 0, blur 5, zoom trail"},
-    {600, "animation 2"},
-    {700, "animation 2, block warp"},
-    {800, "plasma, zoom trail, contrast ramp"},
-    {1001, "plasma, zoom trail, strips"},
-    {1148, "plasma, strips, blur 15"},
-    {1200, "mosaic"},
-    {1348, "mosaic, zoom trail"},
-    {1400, "animation 5, blur 1-17"},
-    {1600, "gears"},
-    {1801, "gears, zoom trail"},
-    {2000, "animations 6 and 4, zoom trail"},
-    {2200, "animations 6 and 4, zoom trail, block warp"},
-    {2400, "title picture"},
-    {2548, "end"},
-}};
-
 // The song's sections: two patterns each, the last cut at the show's end.
 constexpr int section_positions = 200;
-constexpr int show_end = 2548;
 
 constexpr int sheet_columns = 2;
 constexpr int sheet_rows = 3;
@@ -161,7 +133,7 @@ void add_picture(PictureFigures& f, const std::vector<std::uint8_t>& now, const 
 }
 
 // One part's sheet: up to six of its updates, evenly spread, at full size.
-bool write_sheet(const fs::path& out, const fs::path& frames, const Part& part, int to,
+bool write_sheet(const fs::path& out, const fs::path& frames, const show::ChainPart& part, int to,
                  const std::vector<const Update*>& chosen) {
     const int width = sheet_gap + sheet_columns * (picture_width + sheet_gap);
     const int height = sheet_gap + sheet_rows * (picture_height + sheet_gap);
@@ -180,7 +152,7 @@ bool write_sheet(const fs::path& out, const fs::path& frames, const Part& part, 
         std::printf(" %d", chosen[k]->position);
     }
     char name[48];
-    std::snprintf(name, sizeof name, "scene-%04d-%04d.png", part.from, to);
+    std::snprintf(name, sizeof name, "scene-%04d-%04d.png", part.begin, to);
     std::printf(" -> %s\n", name);
     return write_grey_png(command_name, out / name, width, height, sheet);
 }
@@ -188,8 +160,10 @@ bool write_sheet(const fs::path& out, const fs::path& frames, const Part& part, 
 bool review_pictures(const fs::path& capture, const fs::path& out, const std::vector<Update>& updates) {
     std::printf("scene        %-44s  mean  black  white  change  updates\n", "");
     const fs::path frames = capture / "frames";
-    for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
-        const int from = parts[p].from, to = parts[p + 1].from - 1;
+    const auto parts = show::chain_parts();
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const int from = parts[p].begin;
+        const int to = (p + 1 < parts.size() ? parts[p + 1].begin : show::end_position) - 1;
         std::vector<const Update*> in_part;
         for (const Update& u : updates) {
             if (u.position >= from && u.position <= to) in_part.push_back(&u);
@@ -204,7 +178,7 @@ bool review_pictures(const fs::path& capture, const fs::path& out, const std::ve
             add_picture(f, now, before.empty() ? nullptr : &before);
             before = std::move(now);
         }
-        std::printf("%4d-%4d    %-44s  %5.1f  %4.1f%%  %4.1f%%  %5.1f%%  %5zu\n", from, to, parts[p].what,
+        std::printf("%4d-%4d    %-44s  %5.1f  %4.1f%%  %4.1f%%  %5.1f%%  %5zu\n", from, to, parts[p].chain,
                     f.level / f.pictures, 100 * f.black / f.pictures, 100 * f.white / f.pictures,
                     f.pairs > 0 ? 100 * f.changed / f.pairs : 0.0, in_part.size());
         std::vector<const Update*> chosen;
@@ -302,10 +276,10 @@ std::size_t sample_at(const std::vector<Update>& updates, int position, std::siz
 bool review_sound(const fs::path& capture, const std::vector<Update>& updates) {
     std::vector<std::int16_t> sound;
     if (!read_sound(capture / "audio.wav", sound)) return false;
-    const std::size_t end = sample_at(updates, show_end, sound.size());
+    const std::size_t end = sample_at(updates, show::end_position, sound.size());
     std::printf("\nsection      loudness  peak      at full scale  low <250 Hz  mid  high >4 kHz\n");
-    for (int from = 0; from < show_end; from += section_positions) {
-        const int to = std::min(from + section_positions, show_end);
+    for (int from = 0; from < show::end_position; from += section_positions) {
+        const int to = std::min(from + section_positions, show::end_position);
         const std::size_t a = sample_at(updates, from, end), b = sample_at(updates, to, end);
         if (b <= a) continue;
         Meter meter = make_meter();
@@ -352,16 +326,9 @@ bool review_sound(const fs::path& capture, const std::vector<Update>& updates) {
 
 }  // namespace
 
-int review_main(int argc, char** argv) {
-    CLI::App app{"Sheets of presented frames per scene and figures of the pictures and the sound, from a capture",
-                 command_name};
-    std::string capture_dir, out_dir;
-    app.add_option("CAPTURE", capture_dir, "a directory written by `molvaren-tool capture DATA CAPTURE --frames`")
-        ->required();
-    app.add_option("OUT", out_dir, "directory for the sheets (created if missing)")->required();
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
+int run_review(const ReviewOptions& options) {
+    const std::string& capture_dir = options.capture_dir;
+    const std::string& out_dir = options.out_dir;
     const fs::path capture(capture_dir), out(out_dir);
     std::vector<Update> updates;
     if (!read_updates(capture / "updates.tsv", updates)) return 1;

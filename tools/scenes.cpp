@@ -1,20 +1,15 @@
 // molvaren-tool scenes: where the show's scenes fall in a song, from the
 // show's own score, as a Markdown table: which order entries and rows of the
 // song each scene plays over.
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <string>
 
-#include "cli.hpp"
 #include "commands.hpp"
 #include "show/timeline.hpp"
 
 namespace tool {
 
 namespace {
-
-constexpr char command_name[] = "molvaren-tool scenes";
 
 // "3:47": order 3, row 47.
 std::string order_row(std::int32_t position) {
@@ -23,13 +18,7 @@ std::string order_row(std::int32_t position) {
 
 }  // namespace
 
-int scenes_main(int argc, char** argv) {
-    CLI::App app{"Print where the show's scenes fall in the song, from the show's own score: a Markdown table of "
-                 "order entries and rows (ORDER:ROW) and song positions (order x 100 + row) to scenes",
-                 command_name};
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
+int run_scenes(const ScenesOptions&) {
     std::printf("| Orders and rows | Positions | Scene |\n|---|---|---|\n");
     for (const show::ScenePart& part : show::score_parts()) {
         // A pattern has rows 0 to 63: the last row of a part that ends on an

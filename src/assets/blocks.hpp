@@ -1,13 +1,13 @@
 #pragma once
 // The show's data blocks: the eleven files read whole at start-up (one
 // module and ten raw pictures and animations), their names and the sizes
-// their layouts imply. The show driver loads them; the player, the scenes and
-// the timeline read them. Nothing here reads a file.
+// their layouts imply. The show driver loads them (show/data.hpp) and hands
+// each scene the block it draws from. Nothing here reads a file.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace show {
+namespace assets {
 
 // One file held in memory. Every block has one zero byte after its `size`
 // bytes, so a loop end that equals a sample's length stays inside it.
@@ -30,8 +30,6 @@ struct Data {
     DataBlock final_picture;
 };
 
-inline Data data{};
-
 // The files' names, by what they hold.
 constexpr const char* module_file = "tehas2.mod";
 // By animation number, which does not follow the load order.
@@ -41,4 +39,22 @@ constexpr const char* disc_texture_file = "ratas.raw";
 constexpr const char* strip_picture_file = "kooste.raw";
 constexpr const char* final_picture_file = "molvaren.raw";
 
+}  // namespace assets
+
+// The names as the tools and the content generators still write them; to go
+// once they say assets:: (tools/content/ and make_data.cpp are being changed
+// elsewhere meanwhile).
+namespace show {
+using assets::animation_count;
+using assets::animation_files;
+using assets::animation_frame_bytes;
+using assets::Data;
+using assets::DataBlock;
+using assets::disc_texture_bytes;
+using assets::disc_texture_file;
+using assets::final_picture_bytes;
+using assets::final_picture_file;
+using assets::module_file;
+using assets::strip_picture_bytes;
+using assets::strip_picture_file;
 }  // namespace show

@@ -48,7 +48,9 @@ std::uint64_t steps_below(std::uint64_t pos, std::uint64_t step, std::uint64_t b
 
 // Mixes n samples of one voice into acc: stretches that stay below the end
 // go to the stretch mixer; the one sample at which the voice passes its end
-// runs the end rule.
+// runs the end rule: a looping voice that passes loop_end lands on
+// loop_start + 1 (the overshoot is dropped), a one-shot voice that reaches
+// its length stops at position 0 with step 0.
 void mix_voice_into(Voice& voice, std::int32_t gain, std::int32_t* acc, std::size_t n, const MixKernels& kernels) {
     std::uint64_t pos = fixed(voice.pos_int, voice.pos_frac);
     std::uint64_t step = fixed(voice.step_int, voice.step_frac);
@@ -118,10 +120,6 @@ void clip_s16(std::span<std::int16_t> out, const std::int32_t* acc) {
     for (; k < out.size(); ++k) {
         out[k] = static_cast<std::int16_t>(std::clamp(acc[k], -32768, 32767));
     }
-}
-
-void mix_voice(Voice& voice, std::size_t n, std::int32_t gain) {
-    mix_voice_into(voice, gain, mixer.mix_accumulator.data(), n, chosen_kernels());
 }
 
 void mix_block(std::span<std::int16_t> out) {

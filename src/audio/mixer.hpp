@@ -27,11 +27,4 @@ inline Mixer mixer{};
 // stays. Blocks longer than the accumulator are mixed in pieces, synced once.
 void mix_block(std::span<std::int16_t> out);
 
-// Mixes n samples of one voice into (adding to) the accumulator with an
-// integer gain.
-// The position advances before each byte is read; a looping voice that
-// passes loop_end lands on loop_start + 1 (the overshoot is dropped), a
-// one-shot voice that reaches its length stops at position 0 with step 0.
-void mix_voice(Voice& voice, std::size_t n, std::int32_t gain);
-
 }  // namespace audio

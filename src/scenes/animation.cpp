@@ -38,7 +38,8 @@ void keep_turning(std::int64_t& index, std::int32_t& direction, std::int64_t las
 
 }  // namespace
 
-void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command, std::int32_t advance) {
+void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command, std::int32_t advance,
+                    const assets::DataBlock& frames) {
     if (animation_number < 0 || animation_number >= animation_count) {
         return;
     }
@@ -53,7 +54,7 @@ void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command
         direction = -direction;
     }
     // 64 bits, so that even an absurd stall cannot overflow the turns.
-    const std::int64_t step = static_cast<std::int64_t>(frame_speed[n]) * (advance > 0 ? advance : 0);
+    const std::int64_t step = std::int64_t{advance > 0 ? advance : 0};
     std::int64_t index = animation.frame_index[n] + direction * step;
     // The turns move the old frame by the step in the new direction: from the
     // end frame itself this mirrors the overshoot, from elsewhere it does not.
@@ -68,12 +69,11 @@ void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command
     keep_turning(index, direction, count - 1);
     animation.frame_index[n] = static_cast<std::int32_t>(index);
 
-    const show::DataBlock& file = show::data.animation[n];
-    const std::size_t start = static_cast<std::size_t>(index) * show::animation_frame_bytes;
-    if (file.bytes == nullptr || file.size < start + drawn_bytes) {
+    const std::size_t start = static_cast<std::size_t>(index) * assets::animation_frame_bytes;
+    if (frames.bytes == nullptr || frames.size < start + drawn_bytes) {
         return;
     }
-    const std::uint8_t* bits = file.bytes + start;
+    const std::uint8_t* bits = frames.bytes + start;
     for (std::size_t i = 0; i < drawn_bytes; ++i) {
         std::memcpy(target.data() + i * 8, animation.bit_expander[bits[i]].data(), 8);
     }

@@ -10,11 +10,9 @@ namespace scenes {
 
 enum AnimationCommand : int { anim_none = 0, anim_restart = 1, anim_reverse = 2 };
 
-using show::animation_count;
+using assets::animation_count;
 // Frames in each animation file, by animation number.
 constexpr std::array<std::int32_t, animation_count> frame_count = {80, 80, 40, 40, 40, 40, 40};
-// Frames one unit of advance moves, by animation number.
-constexpr std::array<std::int32_t, animation_count> frame_speed = {1, 1, 1, 1, 1, 1, 1};
 
 // Entry v holds the eight grey pixels that one animation byte v stands for,
 // leftmost first: byte k is 255 when bit k of v is set, else 0.
@@ -42,14 +40,16 @@ struct AnimationState {
 
 inline AnimationState animation{};
 
-// Moves animation `animation_number` (0..6) by `advance` units after
+// Moves animation `animation_number` (0..6) by `advance` frames after
 // `command` (restart: first frame, running forward; reverse: turn the running
 // direction) and draws its frame over all visible pixels of `target`, set
 // bits white (255), clear bits black. The animation turns back at either end
 // without showing the end frame twice; an advance so large that one turn does
-// not bring it back keeps turning at the ends. Reads the frames from
-// show::data; an animation number outside 0..6, a negative advance (taken as
-// 0) or a block too short for the frame leave `target` untouched.
-void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command, std::int32_t advance);
+// not bring it back keeps turning at the ends. The frames come from
+// `frames`, that animation's file (frames of 8,000 bytes back to back); an
+// animation number outside 0..6, a negative advance (taken as 0) or a block
+// too short for the frame leave `target` untouched.
+void draw_animation(gfx::ScreenBuffer& target, int animation_number, int command, std::int32_t advance,
+                    const assets::DataBlock& frames);
 
 }  // namespace scenes

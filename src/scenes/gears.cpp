@@ -53,10 +53,9 @@ DiscSteps disc_steps(double angle) {
             static_cast<std::int32_t>((256 - sb - sa) * row_scale)};
 }
 
-void draw_disc(gfx::ScreenBuffer& target, int x, int y, double angle) {
+void draw_disc(gfx::ScreenBuffer& target, int x, int y, double angle, const assets::DataBlock& block) {
     // Without a whole texture there is nothing to draw.
-    const show::DataBlock& block = show::data.disc_texture;
-    if (block.bytes == nullptr || block.size < show::disc_texture_bytes) {
+    if (block.bytes == nullptr || block.size < assets::disc_texture_bytes) {
         return;
     }
     const std::uint8_t* texture = block.bytes;
@@ -118,11 +117,12 @@ int gear_places(std::int32_t scene_time, std::int32_t spin_time, DiscPlaces& pla
     return count;
 }
 
-void draw_gears(gfx::ScreenBuffer& target, std::int32_t scene_time, std::int32_t spin_time) {
+void draw_gears(gfx::ScreenBuffer& target, std::int32_t scene_time, std::int32_t spin_time,
+                const assets::DataBlock& texture) {
     DiscPlaces places;
     const int count = gear_places(scene_time, spin_time, places);
     for (int d = 0; d < count; ++d) {
-        draw_disc(target, places[d].x, places[d].y, places[d].angle);
+        draw_disc(target, places[d].x, places[d].y, places[d].angle, texture);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "assets/blocks.hpp"
 #include "gfx/screen_buffer.hpp"
 
 namespace scenes {
@@ -28,11 +29,13 @@ using DiscPlaces = std::array<DiscPlace, 11>;
 // discs that have arrived by `scene_time`; returns how many (1-11).
 int gear_places(std::int32_t scene_time, std::int32_t spin_time, DiscPlaces& places);
 // Draws the discs that have arrived by `scene_time`, turned by `spin_time`,
-// OR-ing disc texels into `target`. Reads the disc texture from show::data.
-void draw_gears(gfx::ScreenBuffer& target, std::int32_t scene_time, std::int32_t spin_time);
+// OR-ing texels of the disc texture `texture` (256 x 256) into `target`.
+void draw_gears(gfx::ScreenBuffer& target, std::int32_t scene_time, std::int32_t spin_time,
+                const assets::DataBlock& texture);
 // Draws the 64 x 64 disc centred on column x, row y, turned by `angle`
 // radians: each texel other than 0 under the mask is OR-ed into its pixel.
 // Rows outside 0-191 and columns outside 0-319 are left out.
-void draw_disc(gfx::ScreenBuffer& target, int x, int y, double angle);
+// A texture shorter than 256 x 256 draws nothing.
+void draw_disc(gfx::ScreenBuffer& target, int x, int y, double angle, const assets::DataBlock& texture);
 
 }  // namespace scenes

@@ -37,7 +37,7 @@ const std::uint8_t* tile_row(const std::uint8_t* picture, int tile, int row) {
 
 }  // namespace
 
-void draw_strips(gfx::ScreenBuffer& target, std::int32_t time) {
+void draw_strips(gfx::ScreenBuffer& target, std::int32_t time, const assets::DataBlock& block) {
     StripState& s = strips;
     s.strip_tick += 1;
     if (s.strip_tick == roll_next) {
@@ -59,8 +59,7 @@ void draw_strips(gfx::ScreenBuffer& target, std::int32_t time) {
     }
 
     // Without a whole strip picture the state still moves on, but nothing is drawn.
-    const show::DataBlock& block = show::data.strip_picture;
-    if (block.bytes == nullptr || block.size < show::strip_picture_bytes) {
+    if (block.bytes == nullptr || block.size < assets::strip_picture_bytes) {
         return;
     }
     const std::uint8_t* picture = block.bytes;

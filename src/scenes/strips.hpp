@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "assets/blocks.hpp"
 #include "gfx/screen_buffer.hpp"
 
 namespace scenes {
@@ -19,7 +20,9 @@ struct StripState {
 inline StripState strips{};
 
 // Draws the band over `target` at `time`; draws one or two numbers from the
-// C library's rand() sequence (crand::rand). Reads the strip picture from show::data.
-void draw_strips(gfx::ScreenBuffer& target, std::int32_t time);
+// C library's rand() sequence (crand::rand). The tiles come from `picture`,
+// the strip picture (448 x 47); without a whole one the state moves on and
+// nothing is drawn.
+void draw_strips(gfx::ScreenBuffer& target, std::int32_t time, const assets::DataBlock& picture);
 
 }  // namespace scenes

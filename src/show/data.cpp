@@ -17,21 +17,21 @@ namespace {
 
 struct FileEntry {
     const char* name;
-    DataBlock Data::*block;     // for the module and the three pictures
-    int animation;              // animation number, or -1
-    std::size_t needed;         // bytes the readers reach; 0 for the module
+    assets::DataBlock assets::Data::*block;  // for the module and the three pictures
+    int animation;                           // animation number, or -1
+    std::size_t needed;                      // bytes the readers reach; 0 for the module
 };
 
 // Load order. The animation readers stop 320 bytes before the end of the
 // last frame: its rows 192-199 are never shown.
-constexpr std::size_t frames_needed(std::size_t frames) { return frames * animation_frame_bytes - 320; }
+constexpr std::size_t frames_needed(std::size_t frames) { return frames * assets::animation_frame_bytes - 320; }
 
 constexpr FileEntry animation_entry(int n) {
-    return {animation_files[n], nullptr, n, frames_needed(static_cast<std::size_t>(scenes::frame_count[n]))};
+    return {assets::animation_files[n], nullptr, n, frames_needed(static_cast<std::size_t>(scenes::frame_count[n]))};
 }
 
 constexpr std::array<FileEntry, data_file_count> files = {{
-    {module_file, &Data::module_image, -1, 0},
+    {assets::module_file, &assets::Data::module_image, -1, 0},
     animation_entry(0),
     animation_entry(2),
     animation_entry(3),
@@ -39,9 +39,9 @@ constexpr std::array<FileEntry, data_file_count> files = {{
     animation_entry(4),
     animation_entry(5),
     animation_entry(6),
-    {disc_texture_file, &Data::disc_texture, -1, disc_texture_bytes},
-    {strip_picture_file, &Data::strip_picture, -1, strip_picture_bytes},
-    {final_picture_file, &Data::final_picture, -1, final_picture_bytes},
+    {assets::disc_texture_file, &assets::Data::disc_texture, -1, assets::disc_texture_bytes},
+    {assets::strip_picture_file, &assets::Data::strip_picture, -1, assets::strip_picture_bytes},
+    {assets::final_picture_file, &assets::Data::final_picture, -1, assets::final_picture_bytes},
 }};
 
 // The largest module the layout allows is about 6 MiB (256 patterns of 32
@@ -54,7 +54,7 @@ void report(const char* path, const std::string& why) {
     std::fprintf(stderr, "%s: %s\n", path, why.c_str());
 }
 
-DataBlock& block_of(const FileEntry& entry) {
+assets::DataBlock& block_of(const FileEntry& entry) {
     return entry.animation >= 0 ? data.animation[static_cast<std::size_t>(entry.animation)] : data.*entry.block;
 }
 
@@ -64,7 +64,7 @@ const char* data_file_name(int index) {
     return index >= 0 && index < data_file_count ? files[static_cast<std::size_t>(index)].name : nullptr;
 }
 
-int load_file(const char* path, DataBlock& block) {
+int load_file(const char* path, assets::DataBlock& block) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         report(path, errno == ENOENT ? "missing" : std::string("cannot be opened: ") + std::strerror(errno));
@@ -117,8 +117,8 @@ int load_all_data(std::string_view directory, std::string_view module_path) {
     for (const FileEntry& entry : files) {
         const bool replaced = entry.needed == 0 && !module_path.empty();
         const std::string path = replaced ? std::string(module_path) : std::string(directory) + "/" + entry.name;
-        DataBlock& target = block_of(entry);
-        DataBlock block{};
+        assets::DataBlock& target = block_of(entry);
+        assets::DataBlock block{};
         if (load_file(path.c_str(), block) != 0) {
             ++failures;
             continue;

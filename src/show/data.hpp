@@ -7,11 +7,14 @@
 
 namespace show {
 
+// The blocks as loaded, for the whole run.
+inline assets::Data data{};
+
 // Reads `path` whole into a new block. 0 on success; 1 when the file is
 // missing, not a regular file (a directory, say), unreadable, above 64 MiB or
 // cannot be held, with `block` left as it was and one line naming the file and
 // the reason on standard error.
-int load_file(const char* path, DataBlock& block);
+int load_file(const char* path, assets::DataBlock& block);
 
 // Loads the eleven files from `directory` in their fixed order, trying every
 // one, and checks each against the size its layout needs (the module against

@@ -3,46 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/mixer.hpp"
-#include "audio/output.hpp"
-#include "audio/voices.hpp"
-#include "crand/crand.hpp"
-#include "gfx/feedback.hpp"
-#include "player/player.hpp"
-#include "scenes/animation.hpp"
-#include "scenes/mosaic.hpp"
-#include "scenes/strips.hpp"
-#include "show/tables.hpp"
+#include "show/start.hpp"
 #include "show/timeline.hpp"
 
 namespace show {
 
-std::vector<std::uint8_t> module_as_read(const DataBlock& module) {
+std::vector<std::uint8_t> module_as_read(const assets::DataBlock& module) {
     return std::vector<std::uint8_t>(module.bytes, module.bytes + module.size);
 }
 
-int restart_show(DataBlock& module, const std::vector<std::uint8_t>& as_read) {
-    crand::state = {};
-    player::state = {};
-    audio::voices = {};
-    audio::mixer = {};
-    const int output_rate = audio::output.output_rate;
-    audio::output = {};
-    audio::output.output_rate = output_rate;
-    audio::prepare_voices();
-
-    scenes::animation = {};
-    scenes::strips = {};
-    scenes::cell_grid = {};
-    gfx::feedback = {};
-    screens = {};
-    void (*const set_grey_palette)(int, int) = timeline.set_grey_palette;
-    timeline = {};
-    timeline.set_grey_palette = set_grey_palette;
-    build_tables();
-
+int restart_show(assets::DataBlock& module, const std::vector<std::uint8_t>& as_read) {
     std::copy(as_read.begin(), as_read.end(), module.bytes);
-    return player::pt_load(module.bytes);
+    return start_show(module);
 }
 
 int scene_at(std::int32_t position) {

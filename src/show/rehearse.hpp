@@ -14,15 +14,12 @@ namespace show {
 
 // The module's bytes as read, before the player converts its patterns in
 // place: take them before the first pt_load.
-std::vector<std::uint8_t> module_as_read(const DataBlock& module);
+std::vector<std::uint8_t> module_as_read(const assets::DataBlock& module);
 
-// Puts the show back where a fresh start leaves it, with no sound thread
-// running the player: the random sequence, the player, the voices, the
-// mixer and its clock, the scenes' running state, the screens and the
-// timeline (its palette switch routine kept; the ramp back to the plain
-// one, which it does not call), and `module` refilled from `as_read` and
-// loaded again. Returns pt_load's result.
-int restart_show(DataBlock& module, const std::vector<std::uint8_t>& as_read);
+// Refills `module` from `as_read` and starts the show afresh with it
+// (start_show, show/start.hpp), with no sound thread running the player.
+// Returns pt_load's result.
+int restart_show(assets::DataBlock& module, const std::vector<std::uint8_t>& as_read);
 
 // The score's scene range (0 to scene_count - 1) that shows `position`;
 // the first takes every position below its end, the last every one from

@@ -23,7 +23,7 @@
 #include "show/rehearse.hpp"
 #include "show/show.hpp"
 #include "show/song_walk.hpp"
-#include "show/tables.hpp"
+#include "show/start.hpp"
 #include "show/timeline.hpp"
 #include "show/window_scale.hpp"
 
@@ -375,7 +375,6 @@ int run_show(const ShowOptions& options) {
         return 1;
     }
 
-    build_tables();
     // A song that never reaches the show's end plays to its own end.
     const SongCheck song = check_song(data.module_image);
     if (!song.reaches_end) {
@@ -409,7 +408,7 @@ int run_show(const ShowOptions& options) {
     // rehearsal jump starts the show afresh from them.
     const std::vector<std::uint8_t> module_bytes =
         options.rehearse ? module_as_read(data.module_image) : std::vector<std::uint8_t>{};
-    if (player::pt_load(data.module_image.bytes) == 0) {
+    if (start_show(data.module_image) == 0) {
         std::fprintf(stderr, "molvaren: %s: %s\n",
                      options.song.empty() ? (options.data_dir + "/tehas2.mod").c_str() : options.song.c_str(),
                      player::state.last_error);

@@ -78,7 +78,7 @@ void mark_entries_played(RowVisits& visits, std::uint32_t entries) {
     std::fill_n(visits.played.begin(), std::min<std::size_t>(entries, visits.played.size()), ~std::uint64_t{0});
 }
 
-SongCheck check_song(const DataBlock& module) {
+SongCheck check_song(const assets::DataBlock& module) {
     const player::State state = player::state;
     const player::SoundDriver driver = player::sound_driver;
     const crand::State random = crand::state;

@@ -54,7 +54,7 @@ struct SongCheck {
 // player alone, nothing sent to any sound device, up to the song's end or 30
 // minutes, and leaves the player, its sound driver and the random sequence
 // as they were.
-SongCheck check_song(const DataBlock& module);
+SongCheck check_song(const assets::DataBlock& module);
 
 // What a song that never reaches the show's end is warned of: "the song
 // never reaches position 2548 (order 25, row 48), where the show ends: it

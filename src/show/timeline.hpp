@@ -26,6 +26,17 @@ struct ScenePart {
 };
 std::array<ScenePart, scene_count> score_parts();
 
+// The effect chains of the score, finer than its scenes: from `begin` up to
+// the next part's begin (the last up to end_position) the show draws
+// `chain`, a scene with the effects over it, in words. Read by the review
+// tool.
+constexpr int chain_part_count = 18;
+struct ChainPart {
+    std::int32_t begin;
+    const char* chain;
+};
+std::array<ChainPart, chain_part_count> chain_parts();
+
 struct Screens {
     gfx::ScreenBuffer main_screen, aux_screen;
     gfx::ScreenBuffer* shown_screen = nullptr;  // the one to present; nullptr means main_screen

@@ -17,13 +17,12 @@ protected:
         scenes::build_disc_mask();
         use_texture();
     }
-    void TearDown() override { show::data = {}; }
-
-    void use_texture() { show::data.disc_texture = {texture.data(), texture.size()}; }
+    void use_texture() { block = {texture.data(), texture.size()}; }
 
     int pixel(int column, int row) const { return screen[row * gfx::screen_width + column]; }
 
-    std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(show::disc_texture_bytes);
+    std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(assets::disc_texture_bytes);
+    assets::DataBlock block{};  // the texture handed to the drawing
     gfx::ScreenBuffer screen{};
 };
 
@@ -87,15 +86,15 @@ TEST_F(Gears, SixStepsFollowTheSingleRoundingOfTheCorners) {
 
 TEST_F(Gears, CentrePixelReadsColumn128Row127AtAngleZero) {
     texture[127 * 256 + 128] = 0x5A;
-    scenes::draw_disc(screen, 160, 96, 0.0);
+    scenes::draw_disc(screen, 160, 96, 0.0, block);
     EXPECT_EQ(pixel(160, 96), 0x5A);
 }
 
 TEST_F(Gears, TexelsAreOredIntoThePicture) {
     std::fill(texture.begin(), texture.end(), 0x0F);
-    scenes::draw_disc(screen, 100, 100, 0.3);
+    scenes::draw_disc(screen, 100, 100, 0.3, block);
     std::fill(texture.begin(), texture.end(), 0xF0);
-    scenes::draw_disc(screen, 110, 100, 1.1);  // overlaps the first disc
+    scenes::draw_disc(screen, 110, 100, 1.1, block);  // overlaps the first disc
     EXPECT_EQ(pixel(105, 100), 0xFF);
     EXPECT_EQ(pixel(70, 100), 0x0F);   // first disc alone
     EXPECT_EQ(pixel(140, 100), 0xF0);  // second disc alone
@@ -104,7 +103,7 @@ TEST_F(Gears, TexelsAreOredIntoThePicture) {
 
 TEST_F(Gears, ZeroTexelLeavesThePixel) {
     screen.fill(0x42);
-    scenes::draw_disc(screen, 160, 96, 0.7);  // the texture is all zero
+    scenes::draw_disc(screen, 160, 96, 0.7, block);  // the texture is all zero
     for (std::size_t i = 0; i < screen.size(); ++i) {
         ASSERT_EQ(screen[i], 0x42) << "byte " << i;
     }
@@ -112,7 +111,7 @@ TEST_F(Gears, ZeroTexelLeavesThePixel) {
 
 TEST_F(Gears, OnlyMaskedPixelsAreDrawn) {
     std::fill(texture.begin(), texture.end(), 0x01);
-    scenes::draw_disc(screen, 160, 96, 2.0);
+    scenes::draw_disc(screen, 160, 96, 2.0, block);
     int drawn = 0;
     for (int i = 0; i < 64; ++i) {
         for (int j = 0; j < 64; ++j) {
@@ -127,9 +126,9 @@ TEST_F(Gears, RowsOffTheScreenAreSkippedButStillStepped) {
     fill_varied(texture);
     for (double angle : {0.0, 0.9, -2.2}) {
         gfx::ScreenBuffer whole{};
-        scenes::draw_disc(whole, 160, 100, angle);  // disc rows at screen rows 68-131
+        scenes::draw_disc(whole, 160, 100, angle, block);  // disc rows at screen rows 68-131
         screen = {};
-        scenes::draw_disc(screen, 160, 10, angle);  // disc rows 22-63 at screen rows 0-41
+        scenes::draw_disc(screen, 160, 10, angle, block);  // disc rows 22-63 at screen rows 0-41
         for (int i = 22; i < 64; ++i) {
             for (int column = 128; column < 192; ++column) {
                 ASSERT_EQ(pixel(column, i - 22), whole[(68 + i) * 320 + column])
@@ -137,7 +136,7 @@ TEST_F(Gears, RowsOffTheScreenAreSkippedButStillStepped) {
             }
         }
         screen = {};
-        scenes::draw_disc(screen, 160, 180, angle);  // disc rows 0-43 at 148-191; the rest never drawn
+        scenes::draw_disc(screen, 160, 180, angle, block);  // disc rows 0-43 at 148-191; the rest never drawn
         for (int i = 0; i < 44; ++i) {
             for (int column = 128; column < 192; ++column) {
                 ASSERT_EQ(pixel(column, 148 + i), whole[(68 + i) * 320 + column])
@@ -153,7 +152,7 @@ TEST_F(Gears, RowsOffTheScreenAreSkippedButStillStepped) {
 TEST_F(Gears, DiscWhollyOffTheScreenDrawsNothing) {
     std::fill(texture.begin(), texture.end(), 0xFF);
     for (int y : {-32, 224, 396, -504}) {
-        scenes::draw_disc(screen, 160, y, 0.0);
+        scenes::draw_disc(screen, 160, y, 0.0, block);
     }
     for (std::size_t i = 0; i < screen.size(); ++i) {
         ASSERT_EQ(screen[i], 0) << "byte " << i;
@@ -163,8 +162,8 @@ TEST_F(Gears, DiscWhollyOffTheScreenDrawsNothing) {
 TEST_F(Gears, ColumnsOffTheScreenAreLeftOut) {
     fill_varied(texture);
     gfx::ScreenBuffer whole{};
-    scenes::draw_disc(whole, 100, 96, 0.4);
-    scenes::draw_disc(screen, 10, 96, 0.4);  // disc columns 22-63 land on screen columns 0-41
+    scenes::draw_disc(whole, 100, 96, 0.4, block);
+    scenes::draw_disc(screen, 10, 96, 0.4, block);  // disc columns 22-63 land on screen columns 0-41
     for (int row = 0; row < 192; ++row) {
         for (int column = 0; column < 42; ++column) {
             ASSERT_EQ(pixel(column, row), whole[row * 320 + column + 90]) << "row " << row << ", column " << column;
@@ -175,7 +174,7 @@ TEST_F(Gears, ColumnsOffTheScreenAreLeftOut) {
         }
     }
     screen = {};
-    scenes::draw_disc(screen, 319, 0, 0.4);  // bottom-right quarter off the screen's corner
+    scenes::draw_disc(screen, 319, 0, 0.4, block);  // bottom-right quarter off the screen's corner
     for (int row = 32; row < 192; ++row) {
         for (int column = 0; column < 320; ++column) {
             ASSERT_EQ(pixel(column, row), 0) << "row " << row << ", column " << column;
@@ -219,11 +218,11 @@ TEST_F(Gears, DiscsArriveAtTheirSceneTimes) {
 
 TEST_F(Gears, SceneTimeZeroLeavesThePictureBlack) {
     std::fill(texture.begin(), texture.end(), 0xFF);
-    scenes::draw_gears(screen, 0, 0);
+    scenes::draw_gears(screen, 0, 0, block);
     for (std::size_t i = 0; i < screen.size(); ++i) {
         ASSERT_EQ(screen[i], 0) << "byte " << i;
     }
-    scenes::draw_gears(screen, 1000, 0);
+    scenes::draw_gears(screen, 1000, 0, block);
     // Nearly settled: every disc centre is lit; the discs centred on rows 208
     // and -16 are checked at their visible rows 188 and 0.
     for (auto [x, y] : {std::pair{160, 96}, {220, 95}, {178, 154}, {111, 132}, {111, 60}, {178, 37}, {280, 96},
@@ -234,8 +233,8 @@ TEST_F(Gears, SceneTimeZeroLeavesThePictureBlack) {
 
 TEST_F(Gears, ShortTextureDrawsNothing) {
     std::fill(texture.begin(), texture.end(), 0xFF);
-    show::data.disc_texture = {texture.data(), texture.size() - 1};
-    scenes::draw_gears(screen, 1000, 0);
+    block = {texture.data(), texture.size() - 1};
+    scenes::draw_gears(screen, 1000, 0, block);
     for (std::size_t i = 0; i < screen.size(); ++i) {
         ASSERT_EQ(screen[i], 0) << "byte " << i;
     }

@@ -36,11 +36,10 @@ protected:
                 }
             }
         }
-        show::data.strip_picture = {picture.data(), picture.size()};
+        block = {picture.data(), picture.size()};
         scenes::strips = {};
         screen.fill(untouched);
     }
-    void TearDown() override { show::data = {}; }
 
     // The 64 pixels of screen row `row` from column x on, wrapping at 320,
     // against tile row `source`.
@@ -78,13 +77,14 @@ protected:
         }
     }
 
-    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(show::strip_picture_bytes);
+    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(assets::strip_picture_bytes);
+    assets::DataBlock block{};  // the picture handed to draw_strips
     gfx::ScreenBuffer screen{};
 };
 
 TEST_F(Strips, FirstCallStartsRollingTileOneIntoColumnOne) {
     crand::srand(1);
-    scenes::draw_strips(screen, 0);
+    scenes::draw_strips(screen, 0, block);
     EXPECT_EQ(scenes::strips.strip_tick, 1);
     const std::array<int, 5> tiles = {1, 2, 4, 5, 6};
     for (int i = 0; i < 5; ++i) {
@@ -108,7 +108,7 @@ TEST_F(Strips, FirstCallStartsRollingTileOneIntoColumnOne) {
 
 TEST_F(Strips, CallFortySevenCommitsTheNewTile) {
     for (int call = 1; call <= 47; ++call) {
-        scenes::draw_strips(screen, 0);
+        scenes::draw_strips(screen, 0, block);
         ASSERT_EQ(scenes::strips.strip_tick, call) << "no pause can end during the roll";
     }
     EXPECT_EQ(scenes::strips.strip_tiles[1], 1);
@@ -117,7 +117,7 @@ TEST_F(Strips, CallFortySevenCommitsTheNewTile) {
 
 TEST_F(Strips, Call46ShowsTheNewTileBarItsTopRow) {
     scenes::strips.strip_tick = 45;
-    scenes::draw_strips(screen, 0);
+    scenes::draw_strips(screen, 0, block);
     ASSERT_EQ(scenes::strips.strip_tick, 46);
     EXPECT_EQ(scenes::strips.strip_tiles[1], 2);
     for (int j = 0; j < 46; ++j) {
@@ -128,7 +128,7 @@ TEST_F(Strips, Call46ShowsTheNewTileBarItsTopRow) {
 
 TEST_F(Strips, WrapsPastTheRightEdgeAtTime100AndHangsIntoHiddenRows) {
     scenes::strips.strip_tick = 47;  // the next call chooses a change and rolls nothing
-    scenes::draw_strips(screen, 100);
+    scenes::draw_strips(screen, 100, block);
     // top = trunc(30 sin(1.57075) + 140) = 169: rows 169-215, of which 192-215 are hidden.
     expect_plain_band(169, 100, {1, 2, 4, 5, 6});
     // Column 3 sits at x = 292: pixels 0-27 at columns 292-319, 28-63 at 0-35.
@@ -143,14 +143,14 @@ TEST_F(Strips, WrapsPastTheRightEdgeAtTime100AndHangsIntoHiddenRows) {
 
 TEST_F(Strips, TopRowAtTime300Is110) {
     scenes::strips.strip_tick = 47;
-    scenes::draw_strips(screen, 300);
+    scenes::draw_strips(screen, 300, block);
     expect_plain_band(110, 300, {1, 2, 4, 5, 6});
     expect_rows_untouched_outside(110);
 }
 
 TEST_F(Strips, ColumnAt256NeedsNoWrap) {
     scenes::strips.strip_tick = 47;
-    scenes::draw_strips(screen, 64);  // column 3 at x = 256, column 4 at x = 0
+    scenes::draw_strips(screen, 64, block);  // column 3 at x = 256, column 4 at x = 0
     const int top = 165;  // trunc(30 sin(1.005280) + 140)
     EXPECT_TRUE(shows(top, 256, {5, 0}));
     EXPECT_TRUE(shows(top, 0, {6, 0}));
@@ -161,7 +161,7 @@ TEST_F(Strips, OneDrawPerCallDuringTheRoll) {
     crand::rand();
     const int second = crand::rand();
     crand::srand(7);
-    scenes::draw_strips(screen, 0);
+    scenes::draw_strips(screen, 0, block);
     EXPECT_EQ(crand::rand(), second);
 }
 
@@ -172,7 +172,7 @@ TEST_F(Strips, CallFortyEightDrawsColumnThenTile) {
     const int third = crand::rand();
     crand::srand(11);
     scenes::strips.strip_tick = 47;
-    scenes::draw_strips(screen, 0);
+    scenes::draw_strips(screen, 0, block);
     EXPECT_EQ(scenes::strips.strip_tick, 48);
     EXPECT_EQ(scenes::strips.change_column, column);
     EXPECT_EQ(scenes::strips.change_tile, tile);
@@ -198,13 +198,13 @@ TEST_F(Strips, PauseEndsWhenTheTickPassesTheDrawPlus47) {
 
     crand::srand(static_cast<unsigned>(ending_seed));
     scenes::strips.strip_tick = 99;
-    scenes::draw_strips(screen, 0);
+    scenes::draw_strips(screen, 0, block);
     EXPECT_EQ(scenes::strips.strip_tick, 0);
     expect_plain_band(140, 0, {1, 2, 4, 5, 6});  // the ending call draws the band unchanged
 
     crand::srand(static_cast<unsigned>(holding_seed));
     scenes::strips.strip_tick = 99;
-    scenes::draw_strips(screen, 0);
+    scenes::draw_strips(screen, 0, block);
     EXPECT_EQ(scenes::strips.strip_tick, 100);
 }
 
@@ -212,18 +212,18 @@ TEST_F(Strips, PauseEndsForCertainAfter2046) {
     for (unsigned seed : {1u, 2u, 3u, 99u}) {
         crand::srand(seed);
         scenes::strips.strip_tick = 2046;
-        scenes::draw_strips(screen, 0);
+        scenes::draw_strips(screen, 0, block);
         EXPECT_EQ(scenes::strips.strip_tick, 0) << "seed " << seed;
     }
 }
 
 TEST_F(Strips, ShortPictureDrawsNothingButTheCycleGoesOn) {
-    show::data.strip_picture = {picture.data(), picture.size() - 1};
+    block = {picture.data(), picture.size() - 1};
     crand::srand(7);
     crand::rand();
     const int second = crand::rand();
     crand::srand(7);
-    scenes::draw_strips(screen, 0);
+    scenes::draw_strips(screen, 0, block);
     EXPECT_EQ(scenes::strips.strip_tick, 1);
     EXPECT_EQ(crand::rand(), second);
     expect_rows_untouched_outside(gfx::screen_rows);

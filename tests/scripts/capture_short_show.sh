@@ -23,13 +23,15 @@ if ! "$tool" capture "$work/data" "$work/capture" 2>"$work/capture.err"; then
 else
     last=$(tail -n 1 "$work/capture/updates.tsv" | cut -f 1-3)
     [ "$last" = "$(printf '73\t2548\t148')" ] || fail "capture's last update is '$last', expected 73, 2548, 148"
-    ranges=$(awk -F'\t' 'BEGIN { n = split("0 348 400 600 800 1200 1400 1600 2000 2400 2548", starts, " ") }
+    # Where each scene begins, and the show's end, from the show's own score.
+    starts=$("$tool" scenes | awk -F'|' 'NR > 2 { split($3, p, " "); printf "%s%d", sep, p[1]; sep = " " }')
+    ranges=$(awk -F'\t' -v list="$starts" 'BEGIN { n = split(list, starts, " ") }
         NR > 1 {
             r = 0
             for (i = 1; i <= n; i++) if ($2 >= starts[i]) r = starts[i]
             if (NR == 2 || r != last) { printf "%s%d", sep, r; sep = " "; last = r }
         }' "$work/capture/updates.tsv")
-    [ "$ranges" = "0 348 400 600 800 1200 1400 1600 2000 2400 2548" ] || fail "capture's scenes in order: $ranges"
+    [ "$ranges" = "$starts" ] || fail "capture's scenes in order: $ranges, the score's: $starts"
 fi
 
 # The real show, headless, to its end.

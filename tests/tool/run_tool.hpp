@@ -39,7 +39,14 @@ inline void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& b
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+// Built by appending: gcc 12 at -O3 warns of an overlap in the operator+
+// chain that would read the same.
+inline std::string quoted(const fs::path& path) {
+    std::string text = "'";
+    text += path.string();
+    text += '\'';
+    return text;
+}
 
 // A directory of this test process's own (CTest runs the tests as parallel
 // processes), empty.

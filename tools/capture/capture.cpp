@@ -2,9 +2,9 @@
 // (headless_run.hpp) and writes one line per scene update to updates.tsv and
 // the sound to audio.wav; when asked, also every update's picture as a PGM
 // file (recorder.hpp) and the presented picture with its palette and the
-// sound as a video through ffmpeg (video.hpp).
-#include <CLI/CLI.hpp>
-
+// sound as a video through ffmpeg (video.hpp). Its options are parsed here,
+// not in cli.cpp with the other commands': the web build compiles this file
+// into a capture program of its own, without the tool's other commands.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "commands.hpp"
 #include "interrupt.hpp"
 #include "output_files.hpp"
+#include "parse_options.hpp"
 #include "progress.hpp"
 #include "show/run_ahead.hpp"
 #include "show/timeline.hpp"
@@ -65,39 +66,42 @@ int capture_main(int argc, char** argv) {
     CLI::App app{"Run the whole show without a window on a simulated clock and record every scene update, the "
                  "sound and, if asked, the pictures and a video",
                  command_name};
-    std::string data_dir;
-    std::string out_dir;
-    bool frames = false;
-    std::string video_path;
-    app.add_option("DATA_DIR", data_dir, "the directory with the eleven data files")->required();
-    app.add_option("OUTDIR", out_dir, "where updates.tsv, audio.wav and frames/ go (made if missing)")->required();
-    app.add_flag("--frames", frames, "also write every update's shown screen as OUTDIR/frames/NNNNN.pgm");
-    int scale = 1;
+    CaptureOptions options;
+    app.add_option("DATA_DIR", options.data_dir, "the directory with the eleven data files")->required();
+    app.add_option("OUTDIR", options.out_dir, "where updates.tsv, audio.wav and frames/ go (made if missing)")
+        ->required();
+    app.add_flag("--frames", options.frames, "also write every update's shown screen as OUTDIR/frames/NNNNN.pgm");
     CLI::Option* video_option =
-        app.add_option("--video", video_path,
+        app.add_option("--video", options.video,
                        "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
                        "FILE.webm (VP9 and Opus), 640 x 480")
             ->type_name("FILE")
             ->check(CLI::Validator(check_video_name, "FILE"));
-    app.add_option("--scale", scale,
+    app.add_option("--scale", options.scale,
                    "with --video: enlarge the picture N times (1 to 4), every pixel an N x N block, the 4:3 picture "
                    "kept: 2 gives 1280 x 960, 4 gives 2560 x 1920")
         ->type_name("N")
         ->check(whole_number_between(1, largest_video_scale))
         ->needs(video_option);
-    std::string start_text;
-    app.add_option("--start", start_text,
+    app.add_option("--start", options.start,
                    "start at order entry ORDER (row ROW): the show is run ahead without writing anything to the first "
                    "update that reaches it, and recorded from there, each update with its index, position and time "
                    "in the whole show; audio.wav begins at that update's time")
         ->type_name("ORDER[:ROW]")
         ->excludes(video_option);
-    if (int status = 0; !parse_arguments(app, argc, argv, status)) {
-        return status;
-    }
+    return parse_then_run(app, argc, argv, [&] { return run_capture(options); });
+}
+
+int run_capture(const CaptureOptions& options) {
+    const std::string& data_dir = options.data_dir;
+    const std::string& out_dir = options.out_dir;
+    const bool frames = options.frames;
+    const std::string& video_path = options.video;
+    const int scale = options.scale;
+    const std::string& start_text = options.start;
     show::StartPoint start;
     if (std::string problem; !start_text.empty() && !show::parse_start_point(start_text, start, problem)) {
-        return usage_error(app, "--start " + problem);
+        return usage_error(command_name, "--start " + problem);
     }
 
     Video video;
@@ -122,7 +126,7 @@ int capture_main(int argc, char** argv) {
             return exit_failure;
         }
         if (!reached) {
-            return usage_error(app, "--start " + start_text + ": the show never gets there; it ends (or plays 30 "
+            return usage_error(command_name, "--start " + start_text + ": the show never gets there; it ends (or plays 30 "
                                     "minutes) first, having gone no further than " + show::reach_text(furthest));
         }
     }

@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "crand/crand.hpp"
 #include "player/player.hpp"
 #include "show/data.hpp"
-#include "show/tables.hpp"
+#include "show/start.hpp"
 #include "show/timeline.hpp"
 
 namespace tool {
@@ -58,20 +57,20 @@ namespace {
 // The show's start-up to the start of the music: the data, the tables, the
 // module, the per-tick log.
 bool load_headless(HeadlessRun& run, const std::string& data_dir, const char* command) {
-    // The random sequence from its start, as a freshly started show draws it.
-    crand::state = {};
     const int failures = show::load_all_data(data_dir);
     if (failures != 0) {
         std::fprintf(stderr, "%s: %d of the 11 data files in %s could not be loaded (reasons above)\n", command,
                      failures, data_dir.c_str());
         return false;
     }
-    show::build_tables();
-    if (audio::load_for_mixing(show::data.module_image.bytes) == 0) {
-        std::fprintf(stderr, "%s: %s/%s: %s\n", command, data_dir.c_str(), show::module_file,
+    // The sound without a device, as the show makes it when it finds none.
+    audio::install_mixer_driver(audio::output_rate_default);
+    if (show::start_show(show::data.module_image) == 0) {
+        std::fprintf(stderr, "%s: %s/%s: %s\n", command, data_dir.c_str(), assets::module_file,
                      player::state.last_error);
         return false;
     }
+    audio::output.tick_rate = player::ticks_per_second;
     logged_run = &run;
     audio::output.tick_observer = log_tick;
     run.positions.reserve(static_cast<std::size_t>(longest_show_ticks) + 8);

@@ -1,5 +1,5 @@
 #pragma once
-// Shared set-up for the music tests: start-up state for the player, the
+// Shared set-up for the player and audio tests: start-up state for the player, the
 // voices, the mixer and the playback clock, and loading a built module.
 #include <cstdint>
 #include <vector>

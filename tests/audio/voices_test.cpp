@@ -1,7 +1,7 @@
 // The voice operations, the step from a period, reset and sync.
 #include <gtest/gtest.h>
 
-#include "music_test.hpp"
+#include "support/music_test.hpp"
 
 namespace {
 

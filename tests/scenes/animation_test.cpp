@@ -21,12 +21,11 @@ protected:
             for (int f = 0; f < scenes::frame_count[n]; ++f) {
                 file[static_cast<std::size_t>(f) * 8000] = static_cast<std::uint8_t>(f);
             }
-            show::data.animation[static_cast<std::size_t>(n)] = {file.data(), file.size()};
+            blocks[static_cast<std::size_t>(n)] = {file.data(), file.size()};
         }
         scenes::animation = {};
         target.fill(7);
     }
-    void TearDown() override { show::data = {}; }
 
     int frame_drawn() const {
         int f = 0;
@@ -35,7 +34,7 @@ protected:
     }
     // Draws and returns the frame drawn and the direction after the call.
     std::pair<int, int> draw(int animation, int command, int advance) {
-        scenes::draw_animation(target, animation, command, advance);
+        scenes::draw_animation(target, animation, command, advance, blocks[static_cast<std::size_t>(animation)]);
         return {frame_drawn(), scenes::animation.direction[static_cast<std::size_t>(animation)]};
     }
     void place(int animation, int frame, int direction) {
@@ -44,6 +43,7 @@ protected:
     }
 
     std::array<std::vector<std::uint8_t>, 7> files;
+    std::array<assets::DataBlock, 7> blocks{};  // the files handed to draw_animation
     gfx::ScreenBuffer target{};
 };
 
@@ -128,7 +128,7 @@ TEST_F(Animation, BitsBecomeWhitePixelsLeftmostFirst) {
         // Byte 41 of frame 0 is row 1, pixels 8-15.
         files[2][41] = c.byte;
         place(2, 0, 1);
-        scenes::draw_animation(target, 2, 0, 0);
+        scenes::draw_animation(target, 2, 0, 0, blocks[2]);
         for (int k = 0; k < 8; ++k) {
             EXPECT_EQ(target[320 + 8 + k], c.pixels[k]) << "byte " << int(c.byte) << " pixel " << k;
         }
@@ -138,21 +138,21 @@ TEST_F(Animation, BitsBecomeWhitePixelsLeftmostFirst) {
 TEST_F(Animation, OnlyRows0To191AreDrawn) {
     // Frame 1: rows 0-191 white, rows 192-199 white too.
     std::fill(files[3].begin() + 8000, files[3].begin() + 16000, 0xFF);
-    scenes::draw_animation(target, 3, 0, 1);
+    scenes::draw_animation(target, 3, 0, 1, blocks[3]);
     for (int i = 0; i < gfx::visible_bytes; ++i) ASSERT_EQ(target[i], 255) << "pixel " << i;
     for (int i = gfx::visible_bytes; i < 320 * 256; ++i) ASSERT_EQ(target[i], 7) << "pixel " << i;
     // Frame 2 is all black again: every visible pixel is overwritten.
-    scenes::draw_animation(target, 3, 0, 1);
+    scenes::draw_animation(target, 3, 0, 1, blocks[3]);
     for (int i = 0; i < gfx::visible_bytes; ++i) ASSERT_EQ(target[i], i == 1 ? 255 : 0) << "pixel " << i;
 }
 
 TEST_F(Animation, UnknownAnimationOrShortFileLeavesTheTarget) {
-    scenes::draw_animation(target, 7, 0, 1);
-    scenes::draw_animation(target, -1, 0, 1);
+    scenes::draw_animation(target, 7, 0, 1, blocks[0]);
+    scenes::draw_animation(target, -1, 0, 1, blocks[0]);
     EXPECT_EQ(target[0], 7);
-    show::data.animation[4].size = 8000 * 39;  // frame 39 missing
+    blocks[4].size = 8000 * 39;  // frame 39 missing
     place(4, 38, 1);
-    scenes::draw_animation(target, 4, 0, 1);
+    scenes::draw_animation(target, 4, 0, 1, blocks[4]);
     EXPECT_EQ(target[0], 7);
     EXPECT_EQ(scenes::animation.frame_index[4], 39);  // the animation still moved
 }

@@ -14,6 +14,7 @@
 #include "scenes/mosaic.hpp"
 #include "scenes/plasma.hpp"
 #include "scenes/strips.hpp"
+#include "show/data.hpp"
 #include "show/tables.hpp"
 #include "show/timeline.hpp"
 
@@ -205,7 +206,7 @@ TEST_F(Timeline, PlasmaIsMixedInModeTwoAndStripsComeFrom1001) {
     for (int i = 0; i < gfx::visible_bytes; ++i) expected[i] = static_cast<std::uint8_t>(plasma[i] / 10);
     scenes::strips = {};
     crand::srand(5);
-    scenes::draw_strips(expected, 10);
+    scenes::draw_strips(expected, 10, show::data.strip_picture);
     EXPECT_EQ(first_difference(main(), expected), -1);
     gfx::ScreenBuffer mixed{};
     for (int i = 0; i < gfx::visible_bytes; ++i) mixed[i] = static_cast<std::uint8_t>(plasma[i] / 10);
@@ -341,7 +342,7 @@ TEST_F(Timeline, GearClocksShiftOnceAndSpinTurnsWithoutAJump) {
     for (const Step& s : steps) {
         update(s.position, s.frame_time);
         gfx::ScreenBuffer expected{};
-        scenes::draw_gears(expected, s.scene_time, s.spin_time);
+        scenes::draw_gears(expected, s.scene_time, s.spin_time, show::data.disc_texture);
         EXPECT_EQ(first_difference(main(), expected), -1)
             << "position " << s.position << " frame_time " << s.frame_time;
         EXPECT_FALSE(aux_shown());
@@ -360,7 +361,7 @@ TEST_F(Timeline, GearsAreDrawnOnBlack) {
     gfx::ScreenBuffer expected{};
     expected.fill(200);
     std::fill(expected.begin(), expected.begin() + gfx::visible_bytes, 0);
-    scenes::draw_gears(expected, 10, 10);
+    scenes::draw_gears(expected, 10, 10, show::data.disc_texture);
     EXPECT_EQ(first_difference(main(), expected), -1);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "music_test.hpp"
+#include "support/music_test.hpp"
 #include "support/module_builder.hpp"
 #include "support/recording_driver.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio/mixer_kernels.hpp"
-#include "music_test.hpp"
+#include "support/music_test.hpp"
 
 namespace {
 

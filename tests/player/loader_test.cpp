@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "music_test.hpp"
+#include "support/music_test.hpp"
 #include "player/tables.hpp"
 #include "player/tags.hpp"
 #include "support/module_builder.hpp"

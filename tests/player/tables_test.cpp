@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "crand/crand.hpp"
-#include "music_test.hpp"
+#include "support/music_test.hpp"
 #include "player/tables.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "music_test.hpp"
+#include "support/music_test.hpp"
 #include "support/module_builder.hpp"
 
 namespace {
