@@ -138,7 +138,7 @@ void frame_block(double s, Canvas& c) {
     m.diffuse = 1.25;
     m.specular = 0.4;
     m.rim = 0.0;
-    draw_mesh(c, block, turn, {0.25 * swing, 0.12, 7.2}, m, block_light);
+    draw_mesh(c, block, turn, {0.25 * swing, 0.12, 6.5}, m, block_light);
     lift_subject(c);
 }
 
