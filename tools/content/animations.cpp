@@ -144,13 +144,13 @@ void frame_block(double s, Canvas& c) {
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
 // itself to and fro. The show reverses it every fourth row, so it mostly
-// plays frames 0 to 12: in those frames it turns by most of a check and
+// plays frames 0 to 12: in those frames it turns by more than half a check and
 // twists from one way to the other. It is shown without a blur and then
 // through the block warp, which cuts it into tiles of 40 pixels: checks
 // and rays far wider than a tile, moving a few pixels per frame, slide
 // through the tiles instead of flickering.
-constexpr int column_checks = 6;      // checks around the barrel
-constexpr int column_bands = 4;       // checks along the axis
+constexpr int column_checks = 4;      // checks around the barrel
+constexpr int column_bands = 3;       // checks along the axis
 constexpr int wring_frames = 12;
 constexpr double turn_per_frame = 4.5 * pi / 180;  // radians
 
@@ -175,8 +175,9 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
         column.paint.push_back((check_u + check_v) % 2 == 0 ? 1.0 : 0.1);
     }
     const Mat3 turn = rotate_x(-0.3) * rotate_y(turn_per_frame * i);
-    // Behind it, broad rays that turn slowly the other way: white wedges on black.
-    constexpr int rays = 6;
+    // Behind it, four broad rays that turn slowly the other way: white wedges
+    // on black, few enough that the block warp cuts them into few pieces.
+    constexpr int rays = 4;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.04 * i;
