@@ -380,11 +380,13 @@ void frame_orb(double s, Canvas& c) {
 }
 
 // ---- 6: an old bearded head nodding as it looks from one side to the
-// other, leaning into the look.
+// other, leaning into the look. Set back a little further than the bald
+// head: the block warp of the finale magnifies the middle of the picture
+// twice, and a nearer head filled it with the white of its skin.
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double look = ease(s) - 0.5;
     const Mat3 turn = rotate_z(0.2 * look) * rotate_x(-0.05 + 0.45 * std::sin(pi * s) - 0.2) * rotate_y(-1.0 * look);
-    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 5.0}, c, frame, 6000u);
+    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 5.8}, c, frame, 6000u);
 }
 
 }  // namespace
