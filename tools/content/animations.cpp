@@ -102,25 +102,30 @@ void lift_subject(Canvas& c) {
     }
 }
 
-// ---- 1: a heavy rounded block tumbling and swinging across the frame
-// over a pool of light. Shown through a blur along the rows whose window
-// swings from 10 to 60 pixels, first under the plain ramp and then under
-// the contrast ramp, which shows every blurred run more than about half lit
+// ---- 1: a cube with rounded edges, seen from above one corner so that
+// three faces are always in view: the top lit full, the left side half and
+// the right side little, from the light at the upper left. It turns by 50
+// degrees about its upright axis, never face-on (where the top's edges would
+// run along the rows and cut the engraved lines to single rows), and rocks a little from side to side,
+// over a pool of light, and stays in the middle of the frame with its whole
+// outline inside it, a blur of up to 60 pixels along the rows included.
+// Shown through that blur, first under the plain ramp and then under the
+// contrast ramp, which shows every blurred run more than about half lit
 // as white: both see it engraved in horizontal lines (line_screen), which
 // the blur leaves as they are, thick on the lit faces and thin in the shade.
 void frame_block(double s, Canvas& c) {
-    const Mesh block = make_surface(48, 32, [](double u, double v) {
+    const Mesh block = make_surface(64, 48, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
-        const double n = 8.0;
+        const double n = 14.0;
         const double k = std::pow(std::pow(std::abs(d.x), n) + std::pow(std::abs(d.y), n) + std::pow(std::abs(d.z), n),
                                   -1.0 / n);
         return d * k;
     });
     const double swing = std::sin(2 * pi * s);
-    const Mat3 turn = rotate_z(0.35 * swing) * rotate_x(1.3 * pi * s + 0.4) * rotate_y(0.9 * pi * s + 0.6);
+    const Mat3 turn = rotate_x(-0.55) * rotate_z(0.12 * swing) * rotate_y(0.9 * s + 0.35);  // 20 to 70 degrees: never face-on
     // The floor: a pool of light with the block's shadow in it, brightest
     // under the block and fading to black at the sides.
-    const double shadow_x = 172 + 49 * swing;
+    const double shadow_x = 160 + 16 * swing;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double pool = std::max(0.0, 0.95 * gauss(std::hypot((x + 0.5 - 160) / 90, (y + 0.5 - 180) / 22)) - 0.12);
@@ -133,19 +138,19 @@ void frame_block(double s, Canvas& c) {
     m.diffuse = 1.25;
     m.specular = 0.4;
     m.rim = 0.0;
-    draw_mesh(c, block, turn, {0.75 * swing, 0.1 * std::cos(2 * pi * s) - 0.05, 4.8}, m, block_light);
+    draw_mesh(c, block, turn, {0.25 * swing, 0.12, 6.5}, m, block_light);
     lift_subject(c);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
 // itself to and fro. The show reverses it every fourth row, so it mostly
-// plays frames 0 to 12: in those frames it turns by most of a check and
+// plays frames 0 to 12: in those frames it turns by more than half a check and
 // twists from one way to the other. It is shown without a blur and then
 // through the block warp, which cuts it into tiles of 40 pixels: checks
 // and rays far wider than a tile, moving a few pixels per frame, slide
 // through the tiles instead of flickering.
-constexpr int column_checks = 6;      // checks around the barrel
-constexpr int column_bands = 4;       // checks along the axis
+constexpr int column_checks = 4;      // checks around the barrel
+constexpr int column_bands = 3;       // checks along the axis
 constexpr int wring_frames = 12;
 constexpr double turn_per_frame = 4.5 * pi / 180;  // radians
 
@@ -170,8 +175,9 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
         column.paint.push_back((check_u + check_v) % 2 == 0 ? 1.0 : 0.1);
     }
     const Mat3 turn = rotate_x(-0.3) * rotate_y(turn_per_frame * i);
-    // Behind it, broad rays that turn slowly the other way: white wedges on black.
-    constexpr int rays = 6;
+    // Behind it, four broad rays that turn slowly the other way: white wedges
+    // on black, few enough that the block warp cuts them into few pieces.
+    constexpr int rays = 4;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.04 * i;
@@ -220,12 +226,15 @@ void frame_torus(double s, Canvas& c) {
     });
     const double tilt = 0.75 + 0.4 * std::sin(pi * s);  // radians from edge-on: 43 to 66 degrees
     const Mat3 turn = rotate_z(0.5 * std::sin(2 * pi * s) - 0.25) * rotate_y(0.5 * std::cos(pi * s)) * rotate_x(-tilt);
+    // Lit from the side with no ambient light or rim, so that its far side
+    // falls to the thinnest lines and the shading reads across the ring.
     Material m;
-    m.ambient = 0.2;
+    m.ambient = 0.0;
+    m.diffuse = 1.15;
     m.specular = 0.5;
     m.shininess = 30;
-    m.rim = 0.2;
-    draw_mesh(c, torus, turn, {0.25 * std::sin(2 * pi * s), 0, 6.0}, m, key_light);
+    m.rim = 0.0;
+    draw_mesh(c, torus, turn, {0.25 * std::sin(2 * pi * s), 0, 6.0}, m, block_light);
     lift_subject(c);
 }
 
@@ -371,11 +380,13 @@ void frame_orb(double s, Canvas& c) {
 }
 
 // ---- 6: an old bearded head nodding as it looks from one side to the
-// other, leaning into the look.
+// other, leaning into the look. Set back a little further than the bald
+// head: the block warp of the finale magnifies the middle of the picture
+// twice, and a nearer head filled it with the white of its skin.
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double look = ease(s) - 0.5;
     const Mat3 turn = rotate_z(0.2 * look) * rotate_x(-0.05 + 0.45 * std::sin(pi * s) - 0.2) * rotate_y(-1.0 * look);
-    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 5.0}, c, frame, 6000u);
+    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 5.8}, c, frame, 6000u);
 }
 
 }  // namespace

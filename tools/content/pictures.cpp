@@ -58,8 +58,8 @@ struct GearShape {
     int teeth = 18;
     double outer = 127.0;      // tooth tips
     double root = 110.0;       // foot of the teeth
-    double rim_inner = 68.0;
-    double hub_outer = 42.0;
+    double rim_inner = 74.0;
+    double hub_outer = 38.0;
     double hole = 13.0;
     int spokes = 6;
     double spoke_half_width = 12.0;
