@@ -378,18 +378,7 @@ int run_show(const ShowOptions& options) {
     // A song that never reaches the show's end plays to its own end.
     const SongCheck song = check_song(data.module_image);
     if (!song.reaches_end) {
-        std::array<char, 64> ends{};
-        if (song.end_ticks >= 0) {
-            std::snprintf(ends.data(), ends.size(), "it ends after %.2f s",
-                          static_cast<double>(song.end_ticks) / player::ticks_per_second);
-        } else {
-            std::snprintf(ends.data(), ends.size(), "it plays 30 minutes without ending");
-        }
-        std::fprintf(stderr,
-                     "molvaren: warning: the song never reaches %s, where the show ends: %s, having gone no further "
-                     "than %s; the show ends %s, or by Escape\n",
-                     reach_text(end_position).c_str(), ends.data(), reach_text(song.furthest).c_str(),
-                     song.end_ticks >= 0 ? "when the song ends" : "only");
+        std::fprintf(stderr, "molvaren: warning: %s\n", song_end_warning(song).c_str());
     }
 
     install_stop_handlers();
