@@ -89,7 +89,10 @@ void draw_disc(gfx::ScreenBuffer& target, int x, int y, double angle, const asse
 }
 
 int gear_places(std::int32_t scene_time, std::int32_t spin_time, DiscPlaces& places) {
-    const std::int32_t n = scene_time;
+    // A song fast enough to pass the layout's shift before the shifted start
+    // gives a scene time below zero: the discs stay where the scene starts
+    // them (the swing's divisor would reach zero at -2).
+    const std::int32_t n = std::max<std::int32_t>(scene_time, 0);
     const double spin = spin_rate * spin_time;
     int count = 0;
     places[count++] = {centre_x, static_cast<int>(centre_y + swing(300, n)), spin};

@@ -192,6 +192,9 @@ TEST_F(Gears, DiscsArriveAtTheirSceneTimes) {
         std::vector<Place> places;
     } cases[] = {
         {0, 0, {{160, 396, 0.0}}},
+        // Before the scene's start (a fast song past the layout's shift): as at its start.
+        {-2, 0, {{160, 396, 0.0}}},
+        {-400, 0, {{160, 396, 0.0}}},
         {24, 0, {{160, 104, 0.0}}},
         {25, 0, {{160, 103, 0.0}, {220, -504, 0.15707963267948966}}},
         {1000, -50, {{160, 96, -1.0}, {220, 95, 1.1570796326794897}, {178, 154, 2.413716694115407},
