@@ -26,6 +26,11 @@ constexpr int wave_length = 64;              // entries of a vibrato or tremolo 
 constexpr int ticks_per_second = 50;
 constexpr int tick_ms = 1000 / ticks_per_second;
 
+// No song is followed further than 30 minutes of music (90,000 ticks): the
+// show's song check and run ahead, the capture and the tool's passes all give
+// up there.
+constexpr std::int64_t longest_song_ticks = std::int64_t{30} * 60 * ticks_per_second;
+
 // A pattern cell after conversion at load time.
 struct PatternCell {
     std::uint8_t sample;  // 0 none, 1..31
