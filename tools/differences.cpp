@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "player/module_layout.hpp"
 #include "player/player.hpp"
 #include "player/tags.hpp"
 #include "progress.hpp"
@@ -23,12 +24,6 @@ constexpr int extended_filter = 0x0;
 constexpr int extended_panning = 0x8;
 constexpr int extended_delay = 0xE;
 constexpr int extended_invert_loop = 0xF;
-
-// Header layout, as info reads it.
-constexpr std::size_t sample_header_offset = 20;
-constexpr std::size_t sample_header_bytes = 30;
-constexpr int sample_slots = 31;
-constexpr std::size_t tag_offset = 1080;
 
 void note(Differences& differences, RowDifference kind, std::uint32_t order, std::uint32_t row, std::uint32_t channel,
           const player::PatternCell& cell) {
@@ -57,10 +52,6 @@ std::string cell_where(const DifferenceSeen& seen) {
     return cell_text(seen) + " first at order " + std::to_string(seen.order) + ", row " + std::to_string(seen.row) +
            ", channel " + std::to_string(seen.channel + 1) +
            (seen.cells > 1 ? " (" + std::to_string(seen.cells) + " cells played)" : std::string());
-}
-
-unsigned word_at(const std::vector<std::uint8_t>& image, std::size_t offset) {
-    return (unsigned{image[offset]} << 8) | image[offset + 1];
 }
 
 }  // namespace
@@ -158,22 +149,22 @@ std::vector<std::string> difference_lines(const Differences& differences, const 
         lines.push_back("EEx of different lengths on one row: first at " + where_text(delays) +
                         ": the player holds the row for the longest; a tracker holds it for one of them alone");
     }
-    for (int k = 0; k < sample_slots; ++k) {
-        const std::size_t at = sample_header_offset + static_cast<std::size_t>(k) * sample_header_bytes;
-        const unsigned long length = 2UL * word_at(image, at + 22);
-        const unsigned long loop_start = 2UL * word_at(image, at + 26);
-        const unsigned long loop_length = 2UL * word_at(image, at + 28);
+    for (int k = 1; k <= player::sample_slots; ++k) {
+        const std::uint8_t* header = &image[player::sample_header_at(static_cast<std::size_t>(k))];
+        const unsigned long length = 2UL * player::word_at(header + player::sample_length_at);
+        const unsigned long loop_start = 2UL * player::word_at(header + player::sample_loop_start_at);
+        const unsigned long loop_length = 2UL * player::word_at(header + player::sample_loop_length_at);
         if (length == 0 || loop_length <= 2 || loop_start + loop_length <= length) {
             continue;
         }
         const unsigned long kept = length - std::min(loop_start, length);
         const std::string cut = kept > 2 ? "the player cuts the loop there" : "the sample plays once, without a loop";
-        lines.push_back("sample " + std::to_string(k + 1) + ": its loop " + std::to_string(loop_start) + "-" +
+        lines.push_back("sample " + std::to_string(k) + ": its loop " + std::to_string(loop_start) + "-" +
                         std::to_string(loop_start + loop_length) + " reaches past its end at byte " +
                         std::to_string(length) + ": " + cut);
     }
-    if (player::channels_for_tag(&image[tag_offset]) == 8 && std::equal(image.begin() + tag_offset,
-                                                                        image.begin() + tag_offset + 4, "FLT8")) {
+    const std::uint8_t* tag = &image[player::tag_offset];
+    if (player::channels_for_tag(tag) == 8 && std::equal(tag, tag + player::tag_bytes, "FLT8")) {
         lines.push_back("format FLT8: the player reads each pattern as 64 rows of 8 channels; trackers read an FLT8 "
                         "pattern as two 4-channel patterns side by side, so the rows play otherwise");
     }

@@ -14,6 +14,7 @@
 #include "cli.hpp"
 #include "commands.hpp"
 #include "module_file.hpp"
+#include "player/module_layout.hpp"
 #include "player/player.hpp"
 #include "player/tags.hpp"
 #include "progress.hpp"
@@ -25,17 +26,6 @@ namespace tool {
 namespace {
 
 constexpr char command_name[] = "molvaren-tool info";
-
-// Where the header's fields lie (all big-endian).
-constexpr std::size_t title_bytes = 20;
-constexpr std::size_t sample_header_offset = 20;
-constexpr std::size_t sample_header_bytes = 30;
-constexpr std::size_t sample_name_bytes = 22;
-constexpr int sample_slots = 31;
-constexpr std::size_t order_list_offset = 952;
-constexpr std::size_t order_list_bytes = 128;
-constexpr std::size_t tag_offset = 1080;
-constexpr std::size_t tag_bytes = 4;
 
 // A name field as text: up to its first NUL (what follows is padding,
 // sometimes not zero), anything but printable ASCII shown as '.', trailing
@@ -49,10 +39,6 @@ std::string name_text(const std::uint8_t* bytes, std::size_t size) {
         text.pop_back();
     }
     return text;
-}
-
-unsigned word_at(const std::vector<std::uint8_t>& image, std::size_t offset) {
-    return (unsigned{image[offset]} << 8) | image[offset + 1];
 }
 
 // "12,345": the digits in groups of three, written from the left.
@@ -77,20 +63,21 @@ std::string count_text(std::size_t count, const char* one, const char* several) 
 
 void print_samples(const std::vector<std::uint8_t>& image) {
     int used = 0;
-    for (int k = 0; k < sample_slots; ++k) {
-        used += word_at(image, sample_header_offset + static_cast<std::size_t>(k) * sample_header_bytes + 22) != 0;
+    for (int k = 1; k <= player::sample_slots; ++k) {
+        used += player::word_at(&image[player::sample_header_at(static_cast<std::size_t>(k)) +
+                                       player::sample_length_at]) != 0;
     }
-    std::printf("samples   %d of %d hold sound\n", used, sample_slots);
-    for (int k = 0; k < sample_slots; ++k) {
-        const std::size_t at = sample_header_offset + static_cast<std::size_t>(k) * sample_header_bytes;
-        const long long length = 2LL * word_at(image, at + 22);
+    std::printf("samples   %d of %d hold sound\n", used, player::sample_slots);
+    for (int k = 1; k <= player::sample_slots; ++k) {
+        const std::uint8_t* header = &image[player::sample_header_at(static_cast<std::size_t>(k))];
+        const long long length = 2LL * player::word_at(header + player::sample_length_at);
         if (length == 0) {
             continue;
         }
-        const unsigned finetune = image[at + 24] & 0x0F;
-        const unsigned volume = std::min<unsigned>(image[at + 25], player::highest_volume);
-        const long long loop_start = 2LL * word_at(image, at + 26);
-        const long long loop_length = 2LL * word_at(image, at + 28);
+        const unsigned finetune = header[player::sample_finetune_at] & 0x0F;
+        const unsigned volume = std::min<unsigned>(header[player::sample_volume_at], player::highest_volume);
+        const long long loop_start = 2LL * player::word_at(header + player::sample_loop_start_at);
+        const long long loop_length = 2LL * player::word_at(header + player::sample_loop_length_at);
         std::string loop = "no loop";
         if (loop_length > 2) {
             loop = "loop " + grouped(loop_start) + "-" + grouped(std::min(loop_start + loop_length, length));
@@ -98,9 +85,9 @@ void print_samples(const std::vector<std::uint8_t>& image) {
         // Built by appending: gcc 12 at -O3 warns of an overlap in the
         // operator+ chain that would read the same.
         std::string name = "\"";
-        name += name_text(&image[at], sample_name_bytes);
+        name += name_text(header, player::sample_name_bytes);
         name += '"';
-        std::printf("  %2d  %-22s %9s bytes  volume %2u  finetune %2u  %s\n", k + 1, name.c_str(),
+        std::printf("  %2d  %-22s %9s bytes  volume %2u  finetune %2u  %s\n", k, name.c_str(),
                     grouped(length).c_str(), volume, finetune, loop.c_str());
     }
 }
@@ -134,14 +121,15 @@ bool print_song(const SongWatch& song) {
 
 void print_info(const std::string& path, const std::vector<std::uint8_t>& image) {
     std::size_t highest = 0;
-    for (std::size_t i = 0; i < order_list_bytes; ++i) {
-        highest = std::max<std::size_t>(highest, image[order_list_offset + i]);
+    for (std::size_t i = 0; i < player::order_list_bytes; ++i) {
+        highest = std::max<std::size_t>(highest, image[player::order_list_offset + i]);
     }
     const SongWatch song = walk_song(image, 0, 0, true);
-    const std::uint32_t channels = player::channels_for_tag(&image[tag_offset]);
+    const std::uint32_t channels = player::channels_for_tag(&image[player::tag_offset]);
     std::printf("module    %s\n", path.c_str());
-    std::printf("title     \"%s\"\n", name_text(image.data(), title_bytes).c_str());
-    std::printf("format    \"%s\", %u channels\n", name_text(&image[tag_offset], tag_bytes).c_str(), channels);
+    std::printf("title     \"%s\"\n", name_text(image.data(), player::title_bytes).c_str());
+    std::printf("format    \"%s\", %u channels\n", name_text(&image[player::tag_offset], player::tag_bytes).c_str(),
+                channels);
     std::printf("orders    %s (after the last the player goes on at entry %u), %s\n",
                 count_text(song.song_entries, "entry", "entries").c_str(), player::state.restart_order,
                 count_text(highest + 1, "pattern", "patterns").c_str());

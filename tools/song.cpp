@@ -66,7 +66,7 @@ void observe_tick(SongWatch& watch) {
     if (stalled) {
         watch.end_tick = tick + 1;
         watch.ending = SongEnding::stalls;
-    } else if (tick + 1 - watch.pass_start >= longest_pass_ticks) {
+    } else if (tick + 1 - watch.pass_start >= player::longest_song_ticks) {
         watch.end_tick = tick + 1;
         watch.ending = SongEnding::runs_on;
     }
@@ -100,7 +100,7 @@ SongWatch walk_song(std::vector<std::uint8_t> image, std::uint32_t start, int re
         player::pt_tick();
         observe_tick(watch);
     }
-    while (to_show_end && watch.show_end_tick < 0 && watch.stall_tick < 0 && watch.ticks < longest_pass_ticks) {
+    while (to_show_end && watch.show_end_tick < 0 && watch.stall_tick < 0 && watch.ticks < player::longest_song_ticks) {
         player::pt_tick();
         observe_tick(watch);
     }

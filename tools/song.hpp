@@ -32,9 +32,6 @@
 
 namespace tool {
 
-// One pass of a song is cut after this much music.
-constexpr std::int64_t longest_pass_ticks = std::int64_t{30} * 60 * player::ticks_per_second;
-
 enum class SongEnding {
     comes_back,  // began a row it had played
     stalls,      // F00 holds a row for good

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "crand/crand.hpp"
+#include "player/module_layout.hpp"
 #include "player/player.hpp"
 #include "player/sound_driver.hpp"
 #include "player/tables.hpp"
@@ -13,26 +14,9 @@ namespace player {
 
 namespace {
 
-constexpr std::size_t title_bytes = 20;
-constexpr std::size_t sample_name_bytes = 22;
 constexpr std::uint32_t highest_restart = 126;   // a larger restart byte reads as 0
 constexpr std::uint32_t longest_song = 128;      // order entries
-constexpr std::uint8_t highest_sample = 31;
-
-// The loader reads the image through a cursor with three readers.
-struct Cursor {
-    std::uint8_t* image;
-    std::size_t offset;
-
-    std::uint8_t byte() { return image[offset++]; }
-    std::uint32_t word() {
-        const std::uint32_t high = image[offset];
-        const std::uint32_t low = image[offset + 1];
-        offset += 2;
-        return (high << 8) | low;
-    }
-    void skip(std::size_t n) { offset += n; }
-};
+constexpr std::uint8_t highest_sample = sample_slots;
 
 }  // namespace
 
@@ -59,23 +43,18 @@ void convert_pattern(std::uint8_t* cells) {
 }
 
 int pt_takemod(std::uint8_t* image) {
-    Cursor cursor{image, 0};
-    cursor.skip(title_bytes);
-    for (std::size_t k = 1; k <= 31; ++k) {
-        cursor.skip(sample_name_bytes);
-        state.sample_length[k] = static_cast<std::int32_t>(cursor.word() * 2);
-        state.sample_finetune[k] = cursor.byte() & 0x0F;
-        state.sample_volume[k] = std::min<std::int32_t>(cursor.byte(), highest_volume);
-        state.sample_loop_start[k] = static_cast<std::int32_t>(cursor.word() * 2);
-        state.sample_loop_length[k] = static_cast<std::int32_t>(cursor.word() * 2);
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(sample_slots); ++k) {
+        const std::uint8_t* header = image + sample_header_at(k);
+        state.sample_length[k] = static_cast<std::int32_t>(word_at(header + sample_length_at) * 2);
+        state.sample_finetune[k] = header[sample_finetune_at] & 0x0F;
+        state.sample_volume[k] = std::min<std::int32_t>(header[sample_volume_at], highest_volume);
+        state.sample_loop_start[k] = static_cast<std::int32_t>(word_at(header + sample_loop_start_at) * 2);
+        state.sample_loop_length[k] = static_cast<std::int32_t>(word_at(header + sample_loop_length_at) * 2);
     }
-    const std::uint8_t song_length = cursor.byte();
-    const std::uint32_t restart = cursor.byte();
-    for (std::uint8_t& entry : state.order_list) {
-        entry = cursor.byte();
-    }
-    const std::uint32_t channels = channels_for_tag(image + cursor.offset);
-    cursor.skip(4);
+    const std::uint8_t song_length = image[song_length_offset];
+    const std::uint32_t restart = image[restart_offset];
+    std::copy_n(image + order_list_offset, order_list_bytes, state.order_list.begin());
+    const std::uint32_t channels = channels_for_tag(image + tag_offset);
     if (channels == 0) {
         state.last_error = "pt_takemod error: unknown module type!";
         return 0;
@@ -91,14 +70,16 @@ int pt_takemod(std::uint8_t* image) {
     }
 
     // Every entry of the order list counts, also those past the song length.
+    // The patterns follow the header, the sample data the patterns.
+    std::size_t offset = header_bytes;
     const std::uint8_t highest_pattern = *std::max_element(state.order_list.begin(), state.order_list.end());
     for (std::size_t p = 0; p <= highest_pattern; ++p) {
-        state.patterns[p] = reinterpret_cast<PatternCell*>(image + cursor.offset);
-        convert_pattern(image + cursor.offset);
-        cursor.skip(std::size_t{channels} * rows_per_pattern * cell_bytes);
+        state.patterns[p] = reinterpret_cast<PatternCell*>(image + offset);
+        convert_pattern(image + offset);
+        offset += std::size_t{channels} * rows_per_pattern * cell_bytes;
     }
 
-    for (std::size_t k = 1; k <= 31; ++k) {
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(sample_slots); ++k) {
         const auto length = static_cast<std::uint32_t>(state.sample_length[k]);
         if (length == 0) {
             continue;  // empty samples take no bytes
@@ -111,9 +92,9 @@ int pt_takemod(std::uint8_t* image) {
         state.sample_loop_start[k] = static_cast<std::int32_t>(loop_start);
         state.sample_loop_length[k] = static_cast<std::int32_t>(loop_end - loop_start);
         const int looping = loop_end - loop_start > 2 ? 1 : 0;
-        player::sound_driver.register_sample(static_cast<int>(k), reinterpret_cast<const std::int8_t*>(image + cursor.offset),
+        player::sound_driver.register_sample(static_cast<int>(k), reinterpret_cast<const std::int8_t*>(image + offset),
                                             length, loop_start, loop_end, looping);
-        cursor.skip(length);
+        offset += length;
     }
     player::sound_driver.set_voice_count(static_cast<int>(channels));
     return 1;

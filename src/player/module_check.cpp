@@ -2,23 +2,11 @@
 #include <algorithm>
 #include <string>
 
+#include "player/module_layout.hpp"
 #include "player/player.hpp"
 #include "player/tags.hpp"
 
 namespace player {
-
-namespace {
-
-constexpr std::size_t sample_header_offset = 20;
-constexpr std::size_t sample_header_bytes = 30;
-constexpr std::size_t order_list_offset = 952;
-constexpr std::size_t tag_offset = 1080;
-
-std::uint32_t word_at(std::span<const std::uint8_t> image, std::size_t offset) {
-    return (std::uint32_t{image[offset]} << 8) | image[offset + 1];
-}
-
-}  // namespace
 
 bool check_module(std::span<const std::uint8_t> image, std::string& reason) {
     if (image.size() < header_bytes) {
@@ -29,20 +17,21 @@ bool check_module(std::span<const std::uint8_t> image, std::string& reason) {
     const std::uint32_t channels = channels_for_tag(image.data() + tag_offset);
     if (channels == 0) {
         std::string tag;
-        for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < tag_bytes; ++i) {
             const char c = static_cast<char>(image[tag_offset + i]);
             tag += (c >= 32 && c < 127) ? c : '?';
         }
-        reason = "unknown module type: tag \"" + tag + "\" at byte 1080 is not a known format tag";
+        reason = "unknown module type: tag \"" + tag + "\" at byte " + std::to_string(tag_offset) +
+                 " is not a known format tag";
         return false;
     }
     std::uint32_t highest = 0;
-    for (std::size_t i = 0; i < 128; ++i) {
+    for (std::size_t i = 0; i < order_list_bytes; ++i) {
         highest = std::max<std::uint32_t>(highest, image[order_list_offset + i]);
     }
     std::size_t sample_bytes = 0;
-    for (std::size_t k = 0; k < 31; ++k) {
-        sample_bytes += 2 * std::size_t{word_at(image, sample_header_offset + k * sample_header_bytes + 22)};
+    for (std::size_t k = 1; k <= static_cast<std::size_t>(sample_slots); ++k) {
+        sample_bytes += 2 * std::size_t{word_at(&image[sample_header_at(k) + sample_length_at])};
     }
     const std::size_t pattern_bytes = (highest + 1) * channels * rows_per_pattern * cell_bytes;
     const std::size_t needed = header_bytes + pattern_bytes + sample_bytes;

@@ -9,13 +9,14 @@
 #include <span>
 #include <string>
 
+#include "player/module_layout.hpp"  // header_bytes and the header's other fields
+
 namespace player {
 
 constexpr int max_channels = 32;
 constexpr int rows_per_pattern = 64;
 constexpr std::uint32_t last_row = rows_per_pattern - 1;
 constexpr int cell_bytes = 4;
-constexpr std::size_t header_bytes = 1084;  // title, 31 sample headers, orders, tag
 constexpr int last_note = 83;                // notes 0..83
 constexpr std::uint8_t no_note = last_note + 1;  // a cell without a note
 constexpr std::int32_t highest_volume = 64;  // a channel's volume from a sample header or a slide
@@ -25,6 +26,11 @@ constexpr int wave_length = 64;              // entries of a vibrato or tremolo 
 // whatever tempo a module asks for.
 constexpr int ticks_per_second = 50;
 constexpr int tick_ms = 1000 / ticks_per_second;
+
+// No song is followed further than 30 minutes of music (90,000 ticks): the
+// show's song check and run ahead, the capture and the tool's passes all give
+// up there.
+constexpr std::int64_t longest_song_ticks = std::int64_t{30} * 60 * ticks_per_second;
 
 // A pattern cell after conversion at load time.
 struct PatternCell {

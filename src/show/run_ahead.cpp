@@ -75,11 +75,11 @@ bool run_ahead(RunAhead& run, StartPoint start) {
     const int tick_rate = audio::output.tick_rate;
     audio::output.tick_observer = log_tick;
     audio::output.tick_rate = player::ticks_per_second;
-    run.positions.reserve(static_cast<std::size_t>(run_ahead_limit_ticks) + 8);
+    run.positions.reserve(static_cast<std::size_t>(player::longest_song_ticks) + 8);
 
     bool reached = false;
     bool started = false;
-    for (run.tick = 0; run.tick < run_ahead_limit_ticks && !timeline.end_requested; ++run.tick) {
+    for (run.tick = 0; run.tick < player::longest_song_ticks && !timeline.end_requested; ++run.tick) {
         fill_until_tick(run, run.tick);
         const auto now = static_cast<std::uint32_t>(run.tick * player::tick_ms);
         if (!started) {

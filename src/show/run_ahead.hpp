@@ -42,9 +42,6 @@ struct RunAhead {
     std::int64_t samples = 0;                      // samples made, the last buffer's included
 };
 
-// A show that never reaches its start is given up after this much music.
-constexpr std::int64_t run_ahead_limit_ticks = std::int64_t{30} * 60 * 50;
-
 // With the module loaded and the mixer's voices ready, the sound device
 // still paused: plays the song from its start through the fill routine (the
 // sound is dropped) and draws every scene update before the first that

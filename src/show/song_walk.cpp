@@ -14,8 +14,6 @@ namespace show {
 
 namespace {
 
-constexpr std::int64_t longest_song_ticks = std::int64_t{30} * 60 * player::ticks_per_second;
-
 std::uint16_t visit_of(std::uint32_t order, std::uint32_t row) {
     return static_cast<std::uint16_t>(order * player::rows_per_pattern + row);
 }
@@ -94,7 +92,7 @@ SongCheck check_song(const assets::DataBlock& module) {
     SongCheck check;
     if (player::pt_load(image.data()) != 0) {
         RowVisits visits;
-        for (std::int64_t tick = 0; tick < longest_song_ticks; ++tick) {
+        for (std::int64_t tick = 0; tick < player::longest_song_ticks; ++tick) {
             player::pt_tick();
             std::uint32_t order = 0;
             std::uint32_t row = 0;

@@ -14,7 +14,7 @@
 #include "show/rehearse.hpp"
 #include "show/run_ahead.hpp"
 #include "show/song_walk.hpp"
-#include "show/tables.hpp"
+#include "show/start.hpp"
 #include "show/timeline.hpp"
 
 namespace show {
@@ -119,14 +119,13 @@ int molvaren_load_song(const char* song) {
         std::puts("Problem loading datas");
         return 1;
     }
-    build_tables();
     web.song = check_song(data.module_image);
     if (!web.song.reaches_end) {
         std::fprintf(stderr, "molvaren: warning: %s\n", song_end_warning(web.song).c_str());
     }
     web.module_bytes = module_as_read(data.module_image);
     audio::web_audio_open();
-    if (player::pt_load(data.module_image.bytes) == 0) {
+    if (start_show(data.module_image) == 0) {
         std::fprintf(stderr, "molvaren: %s: %s\n", !replaced.empty() ? song : "data/tehas2.mod",
                      player::state.last_error);
         return 1;

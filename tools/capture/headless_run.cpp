@@ -73,9 +73,9 @@ bool load_headless(HeadlessRun& run, const std::string& data_dir, const char* co
     audio::output.tick_rate = player::ticks_per_second;
     logged_run = &run;
     audio::output.tick_observer = log_tick;
-    run.positions.reserve(static_cast<std::size_t>(longest_show_ticks) + 8);
-    run.wall_ms.reserve(static_cast<std::size_t>(longest_show_ticks));
-    run.cpu_ms.reserve(static_cast<std::size_t>(longest_show_ticks));
+    run.positions.reserve(static_cast<std::size_t>(player::longest_song_ticks) + 8);
+    run.wall_ms.reserve(static_cast<std::size_t>(player::longest_song_ticks));
+    run.cpu_ms.reserve(static_cast<std::size_t>(player::longest_song_ticks));
     return true;
 }
 
@@ -106,7 +106,7 @@ bool start_headless(HeadlessRun& run, const std::string& data_dir, const char* c
         return false;
     }
     // The start-up wait: the clock starts at the tick that begins the first row.
-    for (std::int64_t k = 0; k < longest_show_ticks; ++k) {
+    for (std::int64_t k = 0; k < player::longest_song_ticks; ++k) {
         run_until_tick(run, k);
         const auto waited_ms = static_cast<std::uint32_t>(k * player::tick_ms);
         if (show::start_wait_over(run.positions[static_cast<std::size_t>(k)], waited_ms)) {
@@ -125,7 +125,7 @@ bool next_update(HeadlessRun& run, const char* command) {
     }
     do {
         ++run.tick;
-        if (run.tick >= longest_show_ticks) {
+        if (run.tick >= player::longest_song_ticks) {
             std::fprintf(stderr, "\n%s: the song did not reach position %d within 30 minutes (last position %d)\n",
                          command, show::end_position, run.position);
             return false;

@@ -41,9 +41,6 @@ struct HeadlessRun {
     std::int32_t position = 0;     // the song position at the latest update
 };
 
-// A song that never reaches the end is cut off after this much sound.
-constexpr std::int64_t longest_show_ticks = std::int64_t{30} * 60 * player::ticks_per_second;  // 30 minutes
-
 // The show's start-up as run_show does it, but with the mixer's own
 // operations instead of a device and the sound going to `run.sound` (open):
 // the data from `data_dir`, the tables, the module, then the start-up wait.
