@@ -100,8 +100,10 @@ r=$work/results
 # A full disk.
 run_case "render-audio, full disk" full 1 "render-audio: cannot write $full/s.wav: $nospace" "$full" \
     "$tool" render-audio "$data/tehas2.mod" "$full/s.wav" --seconds 30
+# The frames, the sound and the updates are written side by side; whichever
+# meets the full disk first is named.
 run_case "capture --frames, full disk" full 1 \
-    "capture: cannot write $full/cap/frames/[0-9]{5}\.pgm: $nospace.*removed what this capture had made" "$full" \
+    "capture: cannot write $full/cap/(frames/[0-9]{5}\.pgm|audio\.wav|updates\.tsv): $nospace.*removed what this capture had made" "$full" \
     "$tool" capture "$data" "$full/cap" --frames
 run_case "make-data, full disk" full 1 "make-data: cannot write $full/data/[a-z_0-9]+\.raw: $nospace" "$full" \
     "$tool" make-data "$full/data"
