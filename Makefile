@@ -66,11 +66,11 @@ data:
 run: deps build-show data
 	./$(BUILD)/molvaren
 
-# The desktop test's findings (dropouts, memory, processor use) are printed
-# after the results.
-test: deps deps-test build web
-	cd $(BUILD) && MOLVAREN_WEB_TESTS=required ctest --output-on-failure -j $(JOBS)
-	@cat $(BUILD)/show_desktop.txt 2>/dev/null || true
+# The desktop test, the whole show in real time, starts first; the page is
+# built and the other tests run beside it (scripts/run-tests.sh). Its findings
+# (dropouts, memory, processor use) are printed after the results.
+test: deps deps-test build
+	@bash scripts/run-tests.sh $(BUILD) $(JOBS) $(MAKE) --no-print-directory web
 
 stills: build-show data
 	bash docs/make-stills.sh $(BUILD) data

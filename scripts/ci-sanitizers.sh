@@ -37,23 +37,19 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}
 stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B "$prefix-asan" -DMOLVAREN_SANITIZE=address,undefined -DMOLVAREN_WERROR="$werror" >/dev/null
 cmake --build "$prefix-asan" -j "$jobs"
-desktop_test=script_show_desktop
+source scripts/lib/desktop_test.bash
 (cd "$prefix-asan" && ctest --output-on-failure -j "$jobs" -E "^$desktop_test\$")
 stage_done
 
 work=$(mktemp -d)
-desktop_pid=
 cleanup() {
-    [ -z "$desktop_pid" ] || kill -TERM -- "-$desktop_pid" 2>/dev/null || true
+    stop_desktop_test
     rm -rf "$work"
 }
 trap cleanup EXIT
 echo "== $desktop_test under AddressSanitizer, in the background" >&2
 desktop_start=$SECONDS
-set -m  # the test in a process group of its own, ended whole if this script fails
-(cd "$prefix-asan" && exec ctest --output-on-failure -R "^$desktop_test\$") >"$work/desktop.log" 2>&1 &
-desktop_pid=$!
-set +m
+start_desktop_test "$prefix-asan" "$work/desktop.log"
 
 stage "the show and the play command under ThreadSanitizer"
 cmake -S . -B "$prefix-tsan" -DMOLVAREN_SANITIZE=thread -DMOLVAREN_WERROR="$werror" \
@@ -149,9 +145,7 @@ stage_done
 
 stage "waiting for $desktop_test under AddressSanitizer"
 desktop_status=0
-wait "$desktop_pid" || desktop_status=$?
-desktop_pid=
-cat "$work/desktop.log" >&2
+wait_desktop_test "$work/desktop.log" || desktop_status=$?
 echo "== $desktop_test ran for $((SECONDS - desktop_start)) s beside the stages above" >&2
 [ "$desktop_status" = 0 ] || { echo "FAIL: $desktop_test under AddressSanitizer" >&2; exit 1; }
 stage_done

@@ -9,6 +9,11 @@
 # byte-identical.
 #
 #   scripts/compare-builds.sh [BUILD_DIR...]     (default: build)
+#   scripts/compare-builds.sh --build-only [BUILD_DIR]
+#
+# --build-only makes the two builds and stops, so that CI can compile them
+# at a low priority while other stages run; the comparison then finds them
+# built.
 #
 # Build directories are $BUILD_PREFIX-o3 (or -o2) and $BUILD_PREFIX-clang
 # (BUILD_PREFIX defaults to "build").
@@ -18,6 +23,11 @@ prefix=${BUILD_PREFIX:-build}
 jobs=${JOBS:-$(nproc)}
 werror=${CMAKE_WERROR:-ON}
 
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+    build_only=1
+    shift
+fi
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(build)
 
@@ -40,6 +50,7 @@ echo "building molvaren-tool with gcc $gcc_level and clang -O2" >&2
 configure_and_build "$gcc_dir" gcc g++ "$gcc_type"
 configure_and_build "$prefix-clang" clang clang++ RelWithDebInfo  # -O2
 builds+=("$gcc_dir" "$prefix-clang")
+[ "$build_only" = 0 ] || exit 0
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,8 +8,7 @@
 //   - Ctrl+C (or SIGTERM) during long work exits with status 130, after
 //     saying what was left behind.
 // --help prints the subcommand's options on standard output, --version the
-// tool's version; both exit 0. The options themselves are parsed in cli.cpp
-// (capture's in capture/capture.cpp), with parse_options.hpp.
+// tool's version; both exit 0. The options themselves are parsed in cli.cpp.
 #include <cstdio>
 #include <sstream>
 #include <string>

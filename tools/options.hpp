@@ -42,12 +42,14 @@ struct RenderAudioOptions {
 
 struct ScenesOptions {};
 
+constexpr int largest_video_scale = 4;  // --scale: 2,560 x 1,920
+
 struct CaptureOptions {
     std::string data_dir;
     std::string out_dir;
     bool frames = false;  // --frames
     std::string video;    // --video FILE.mp4 or FILE.webm, or empty
-    int scale = 1;        // --scale N, with --video
+    int scale = 1;        // --scale N (1 to largest_video_scale), with --video
     std::string start;    // --start ORDER[:ROW] as typed, or empty
 };
 

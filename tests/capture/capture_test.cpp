@@ -22,59 +22,24 @@
 #include "capture/fnv1a.hpp"
 #include "show/timeline.hpp"
 #include "support/module_builder.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MOLVAREN_BINARY_DIR "/molvaren-tool";
+using tool_test::fresh_dir;
+using tool_test::Outcome;
+using tool_test::quoted;
+using tool_test::read_bytes;
+using tool_test::read_text;
+using tool_test::run;
+using tool_test::tool;
+using tool_test::write_bytes;
+
 constexpr std::size_t picture_bytes = 320 * 192;
 constexpr int sample_rate = 44100;
 constexpr int buffer_samples = 2048;
-
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-    const std::string text = read_text(path);
-    return {text.begin(), text.end()};
-}
-
-void write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs `command` through the shell with standard error kept in a file.
-Outcome run(const std::string& command, const fs::path& scratch) {
-    const fs::path err = scratch / "stderr.txt";
-    const int raw = std::system((command + " 2>'" + err.string() + "'").c_str());
-    const int status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return {status, read_text(err)};
-}
-
-std::string quoted(const fs::path& path) {
-    std::string text(1, '\'');
-    text += path.string();
-    text += '\'';
-    return text;
-}
-
-// A directory of this test process's own: CTest runs the tests of this
-// program as parallel processes.
-fs::path fresh_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("molvaren_capture_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 using tool::fnv1a;  // the hash of updates.tsv
 
@@ -333,13 +298,12 @@ TEST(RandomWaveform, RenderAudioPlaysWhatTheShowPlays) {
 
 // What ffprobe says about a file's streams, one "key=value" per line.
 std::string probe(const fs::path& file, const fs::path& scratch) {
-    const fs::path out = scratch / "probe.txt";
-    run("ffprobe -v error -show_entries "
-        "stream=codec_type,codec_name,width,height,sample_aspect_ratio,avg_frame_rate,sample_rate "
-        "-show_entries format=duration -of default=noprint_wrappers=1 " +
-            quoted(file) + " >" + quoted(out),
-        scratch);
-    return read_text(out);
+    return run("ffprobe -v error -show_entries "
+               "stream=codec_type,codec_name,width,height,sample_aspect_ratio,avg_frame_rate,sample_rate "
+               "-show_entries format=duration -of default=noprint_wrappers=1 " +
+                   quoted(file),
+               scratch)
+        .out;
 }
 
 TEST_F(ShortShow, RecordsAVideoWithSoundByExtension) {

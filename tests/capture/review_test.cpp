@@ -17,35 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "support/run_tool.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string tool = MOLVAREN_BINARY_DIR "/molvaren-tool";
+using tool_test::fresh_dir;
+using tool_test::Outcome;
+using tool_test::quoted;
+using tool_test::read_text;
+using tool_test::tool;
 
-fs::path fresh_dir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("molvaren_review_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome run(const std::string& args, const fs::path& scratch) {
-    const std::string command = "'" + tool + "' " + args + " >'" + (scratch / "out.txt").string() + "' 2>'" +
-                                (scratch / "err.txt").string() + "'";
-    const int raw = std::system(command.c_str());
-    return {raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(scratch / "out.txt"),
-            read_text(scratch / "err.txt")};
+// Runs molvaren-tool with `args` in `scratch`.
+Outcome run_tool(const std::string& args, const fs::path& scratch) {
+    return tool_test::run(tool + " " + args, scratch);
 }
 
 void write_frame(const fs::path& path, std::uint8_t value) {
@@ -111,7 +97,7 @@ std::array<std::uint32_t, 2> png_size(const fs::path& path) {
 // 16,384 (-6.02 dBFS) for ten seconds, -3.01 - 6.02 = -9.0 LUFS, all of it
 // between 250 Hz and 4 kHz.
 TEST(Review, PrintsTheFiguresOfWhatTheAudienceSeesAndHears) {
-    const fs::path work = fresh_dir("figures");
+    const fs::path work = fresh_dir("review_figures");
     const fs::path capture = work / "capture";
     fs::create_directories(capture / "frames");
     std::ofstream(capture / "updates.tsv")
@@ -130,7 +116,7 @@ TEST(Review, PrintsTheFiguresOfWhatTheAudienceSeesAndHears) {
     }
     write_wav(capture / "audio.wav", sine);
 
-    const Outcome r = run("review '" + capture.string() + "' '" + (work / "sheets").string() + "'", work);
+    const Outcome r = run_tool("review " + quoted(capture) + " " + quoted(work / "sheets"), work);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string first = line_starting(r.out, "   0- 199");
     EXPECT_NE(first.find("63.7  66.7%  16.7%   50.0%      3"), std::string::npos) << r.out;
@@ -149,7 +135,7 @@ TEST(Review, PrintsTheFiguresOfWhatTheAudienceSeesAndHears) {
 }
 
 TEST(Review, SaysWhatIsMissing) {
-    const fs::path work = fresh_dir("errors");
+    const fs::path work = fresh_dir("review_errors");
     fs::create_directories(work / "no_frames");
     std::ofstream(work / "no_frames/updates.tsv")
         << "index\tposition\tframe_time\tanim_advance\tshown\tpalette_gain\tpalette_offset\thash\n"
@@ -159,7 +145,7 @@ TEST(Review, SaysWhatIsMissing) {
         const char* message;
     } cases[] = {{"nowhere", "cannot read"}, {"no_frames", "has no frames/ (capture with --frames)"}};
     for (const auto& c : cases) {
-        const Outcome r = run("review '" + (work / c.capture).string() + "' '" + (work / "out").string() + "'", work);
+        const Outcome r = run_tool("review " + quoted(work / c.capture) + " " + quoted(work / "out"), work);
         EXPECT_EQ(r.status, 1) << c.capture;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.capture << ": " << r.err;
     }

@@ -89,23 +89,12 @@ TEST(Damaged, SampleNumbersAbove31PlayAsNoSample) {
     EXPECT_EQ(state.sample[0], 1);
 }
 
-TEST(Damaged, SongLengthAndRestartAreBroughtIntoRange) {
-    struct {
-        int song_length, restart;
-        std::uint8_t stored_length;
-        std::uint32_t stored_restart;
-    } cases[] = {{0, 0, 1, 0}, {200, 5, 128, 5}, {129, 0, 128, 0}, {3, 3, 3, 0}, {3, 100, 3, 0}, {128, 127, 128, 0}};
-    for (const auto& c : cases) {
-        test::reset_music();
-        test::install_recording_driver();
-        test::ModuleBuilder builder;
-        builder.set_song_length(c.song_length).set_restart(c.restart);
-        auto image = builder.build();
-        ASSERT_EQ(player::pt_load(image.data()), 1);
-        EXPECT_EQ(state.song_length, c.stored_length) << "song length byte " << c.song_length;
-        EXPECT_EQ(state.restart_order, c.stored_restart) << "restart byte " << c.restart;
-    }
-    // A song length of 0 plays entry 0 over and over.
+TEST(Damaged, SongLengthZeroPlaysEntryZeroOverAndOver) {
+    // The loader reads a song length byte of 0 as 1 (the table of
+    // Loader.SongLengthAndRestartBytesAreBroughtIntoRange): the song never
+    // leaves entry 0, though entry 1 is filled in.
+    test::reset_music();
+    test::install_recording_driver();
     test::ModuleBuilder builder;
     builder.set_song_length(0).set_order(1, 1).set_cell(0, 0, 0, 0, 0, 0xF, 1);
     auto image = builder.build();

@@ -10,6 +10,7 @@
 namespace effects_test {
 
 constexpr int no_note = 84;
+constexpr int n = no_note;  // the short form the tables of cases write
 
 // One cell as the test writes it: note index 0..83 (84 = no note), effect
 // number 0..15 and its parameter byte.

@@ -158,10 +158,15 @@ TEST_F(Loader, SampleHeadersAndRegistration) {
     EXPECT_EQ(state.sample_loop_length[3], 4);
 }
 
-TEST_F(Loader, RestartByte) {
+TEST_F(Loader, SongLengthAndRestartBytesAreBroughtIntoRange) {
+    // The song length byte is kept to 1..128; the restart byte is kept when it
+    // is below 127 and names an entry of the song, and is 0 otherwise.
     struct {
-        int song_length, restart, stored;
-    } cases[] = {{128, 126, 126}, {128, 127, 0}, {128, 255, 0}, {3, 1, 1}};
+        int song_length, restart;
+        std::uint8_t stored_length;
+        std::uint32_t stored_restart;
+    } cases[] = {{0, 0, 1, 0},   {200, 5, 128, 5},     {129, 0, 128, 0},   {3, 1, 3, 1},     {3, 2, 3, 2},
+                 {3, 3, 3, 0},   {3, 100, 3, 0},       {128, 126, 128, 126}, {128, 127, 128, 0}, {128, 255, 128, 0}};
     for (const auto& c : cases) {
         test::reset_music();
         test::install_recording_driver();
@@ -169,7 +174,9 @@ TEST_F(Loader, RestartByte) {
         builder.set_song_length(c.song_length).set_restart(c.restart);
         auto image = builder.build();
         ASSERT_EQ(player::pt_load(image.data()), 1);
-        EXPECT_EQ(state.restart_order, static_cast<std::uint32_t>(c.stored)) << "restart byte " << c.restart;
+        EXPECT_EQ(state.song_length, c.stored_length) << "song length byte " << c.song_length;
+        EXPECT_EQ(state.restart_order, c.stored_restart)
+            << "song length byte " << c.song_length << ", restart byte " << c.restart;
     }
 }
 

@@ -15,8 +15,6 @@
 namespace effects_test {
 namespace {
 
-constexpr int n = no_note;
-
 // Speed 1 from the first row on, so that every tick is a row.
 constexpr Cell speed_1 = {0, 3, 0, n, 0xF, 0x01};
 

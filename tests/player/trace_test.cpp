@@ -13,8 +13,6 @@
 namespace effects_test {
 namespace {
 
-constexpr int n = no_note;
-
 // What a full note on sample 1 sends at tick 0 on channel 0 (default panning
 // 7 << 4), before the effect's own tick-0 action.
 const std::string start_428 = "volume 64, panning 112, sample 1, period 428, offset 0";

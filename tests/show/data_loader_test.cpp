@@ -10,17 +10,13 @@
 #include <system_error>
 
 #include "show/data.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("molvaren_hardening_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using tool_test::fresh_dir;
 
 // Loads `path` into a block holding a marker and returns what it printed; the
 // load must fail and leave the block as it was.

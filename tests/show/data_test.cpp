@@ -10,17 +10,13 @@
 
 #include "show/data.hpp"
 #include "support/module_builder.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("molvaren_data_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+using tool_test::fresh_dir;
 
 void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "run_tool.hpp"
 #include "support/module_builder.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 

@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "run_tool.hpp"
 #include "support/module_builder.hpp"
+#include "support/run_tool.hpp"
 
 namespace {
 
 using namespace tool_test;
 
 // A song of one order entry, 64 rows.
-void write_song(const fs::path& path) {
+void write_silent_song(const fs::path& path) {
     std::vector<std::uint8_t> image = test::ModuleBuilder().build();
     image.pop_back();  // the builder's extra byte is not part of a file
     write_bytes(path, image);
@@ -22,7 +22,7 @@ void write_song(const fs::path& path) {
 
 TEST(Usage, MistakesExitTwoWithTheCommandAndAReadableMessage) {
     const fs::path dir = fresh_dir("usage");
-    write_song(dir / "song.mod");
+    write_silent_song(dir / "song.mod");
     struct Case {
         const char* args;
         const char* message;  // the whole first line of standard error

@@ -2,9 +2,7 @@
 // (headless_run.hpp) and writes one line per scene update to updates.tsv and
 // the sound to audio.wav; when asked, also every update's picture as a PGM
 // file (recorder.hpp) and the presented picture with its palette and the
-// sound as a video through ffmpeg (video.hpp). Its options are parsed here,
-// not in cli.cpp with the other commands': the web build compiles this file
-// into a capture program of its own, without the tool's other commands.
+// sound as a video through ffmpeg (video.hpp).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -22,7 +20,6 @@
 #include "commands.hpp"
 #include "interrupt.hpp"
 #include "output_files.hpp"
-#include "parse_options.hpp"
 #include "progress.hpp"
 #include "show/run_ahead.hpp"
 #include "show/timeline.hpp"
@@ -53,44 +50,7 @@ void abandon_capture(Recorder& recorder, Video* video, const char* what, std::in
                  what, position, removed, removed == 1 ? "file" : "files");
 }
 
-// A --video name ffmpeg is asked for: FILE.mp4 or FILE.webm.
-std::string check_video_name(std::string& path) {
-    const std::string extension = std::filesystem::path(path).extension().string();
-    return extension == ".mp4" || extension == ".webm" ? std::string()
-                                                       : path + ": the file name must end in .mp4 or .webm";
-}
-
 }  // namespace
-
-int capture_main(int argc, char** argv) {
-    CLI::App app{"Run the whole show without a window on a simulated clock and record every scene update, the "
-                 "sound and, if asked, the pictures and a video",
-                 command_name};
-    CaptureOptions options;
-    app.add_option("DATA_DIR", options.data_dir, "the directory with the eleven data files")->required();
-    app.add_option("OUTDIR", options.out_dir, "where updates.tsv, audio.wav and frames/ go (made if missing)")
-        ->required();
-    app.add_flag("--frames", options.frames, "also write every update's shown screen as OUTDIR/frames/NNNNN.pgm");
-    CLI::Option* video_option =
-        app.add_option("--video", options.video,
-                       "also record the presented picture with the sound through ffmpeg: FILE.mp4 (H.264 and AAC) or "
-                       "FILE.webm (VP9 and Opus), 640 x 480")
-            ->type_name("FILE")
-            ->check(CLI::Validator(check_video_name, "FILE"));
-    app.add_option("--scale", options.scale,
-                   "with --video: enlarge the picture N times (1 to 4), every pixel an N x N block, the 4:3 picture "
-                   "kept: 2 gives 1280 x 960, 4 gives 2560 x 1920")
-        ->type_name("N")
-        ->check(whole_number_between(1, largest_video_scale))
-        ->needs(video_option);
-    app.add_option("--start", options.start,
-                   "start at order entry ORDER (row ROW): the show is run ahead without writing anything to the first "
-                   "update that reaches it, and recorded from there, each update with its index, position and time "
-                   "in the whole show; audio.wav begins at that update's time")
-        ->type_name("ORDER[:ROW]")
-        ->excludes(video_option);
-    return parse_then_run(app, argc, argv, [&] { return run_capture(options); });
-}
 
 int run_capture(const CaptureOptions& options) {
     const std::string& data_dir = options.data_dir;

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "gfx/screen_buffer.hpp"
+#include "options.hpp"
 #include "show/present.hpp"
 
 namespace tool {
 
 constexpr int video_fps = 25;
 constexpr int video_frame_bytes = show::window_width * show::window_height;
-constexpr int largest_video_scale = 4;  // 2,560 x 1,920
 
 enum class VideoKind { mp4, webm };
 

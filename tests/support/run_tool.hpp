@@ -1,6 +1,6 @@
 #pragma once
-// Running the built programs from the tests of this folder: a command line
-// through the shell, its status and what it wrote.
+// Running the built programs from the tests: a command line through the
+// shell, its status and what it wrote; scratch folders and files.
 #include <sys/wait.h>
 #include <unistd.h>
 
