@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "assets/blocks.hpp"
 #include "content.hpp"
@@ -113,8 +114,47 @@ void lift_subject(Canvas& c) {
 // contrast ramp, which shows every blurred run more than about half lit
 // as white: both see it engraved in horizontal lines (line_screen), which
 // the blur leaves as they are, thick on the lit faces and thin in the shade.
+// The tone of one of the block's triangles, seen turned by `turn`: in the
+// engraving, the top lines six rows thick of every eight, the side toward
+// the light (left) four, the other side two, and the rounded edges between
+// the faces black, a groove that keeps the three faces apart where their
+// lines would meet. Flat tones in three clear steps read as a lit solid
+// under the contrast ramp, which turns any gradient into a few rows of
+// white on black. (A solid white top would leave single rows standing at
+// its slanting edges, where it meets a side's gaps.)
+double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat3& turn) {
+    const Vec3 p = (block.points[static_cast<std::size_t>(t[0])] + block.points[static_cast<std::size_t>(t[1])] +
+                    block.points[static_cast<std::size_t>(t[2])]) *
+                   (1.0 / 3.0);
+    std::array<double, 3> a = {std::abs(p.x), std::abs(p.y), std::abs(p.z)};
+    std::sort(a.begin(), a.end());
+    if (a[1] > 0.9) return 0.0;  // on a rounded edge
+    const Vec3 axis = std::abs(p.y) >= a[2] ? Vec3{0, p.y, 0} : (std::abs(p.x) >= a[2] ? Vec3{p.x, 0, 0} : Vec3{0, 0, p.z});
+    const Vec3 n = turn * normalise(axis);
+    if (n.y > 0.6) return 0.75;
+    return n.x < 0 ? 0.5 : 0.25;
+}
+
+// Clears every lit pixel of `frame` whose pixels above and below are both
+// dark: the one-row slivers that a line leaves where a face's edge cuts it
+// across, which the presentation's half-level second rows would show as a
+// comb.
+void drop_single_rows(std::uint8_t* frame) {
+    const auto lit = [](const std::vector<std::uint8_t>& copy, int x, int y) {
+        return y >= 0 && y < Canvas::height && (copy[static_cast<std::size_t>(y * 40 + x / 8)] >> (x % 8) & 1) != 0;
+    };
+    const std::vector<std::uint8_t> copy(frame, frame + Canvas::height * 40);
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            if (lit(copy, x, y) && !lit(copy, x, y - 1) && !lit(copy, x, y + 1)) {
+                frame[y * 40 + x / 8] = static_cast<std::uint8_t>(frame[y * 40 + x / 8] & ~(1u << (x % 8)));
+            }
+        }
+    }
+}
+
 void frame_block(double s, Canvas& c) {
-    const Mesh block = make_surface(64, 48, [](double u, double v) {
+    const Mesh block = make_surface(128, 96, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
         const double n = 14.0;
         const double k = std::pow(std::pow(std::abs(d.x), n) + std::pow(std::abs(d.y), n) + std::pow(std::abs(d.z), n),
@@ -133,13 +173,16 @@ void frame_block(double s, Canvas& c) {
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = y > 150 ? pool * shadow : 0.0;
         }
     }
-    Material m;
-    m.ambient = 0.0;
-    m.diffuse = 1.25;
-    m.specular = 0.4;
+    Mesh painted = block;
+    for (const auto& t : painted.triangles) {
+        painted.paint.push_back(block_face_tone(painted, t, turn));
+    }
+    Material m;  // the paint is the light: one flat tone per face
+    m.ambient = 1.0;
+    m.diffuse = 0.0;
+    m.specular = 0.0;
     m.rim = 0.0;
-    draw_mesh(c, block, turn, {0.25 * swing, 0.12, 6.5}, m, block_light);
-    lift_subject(c);
+    draw_mesh(c, painted, turn, {0.25 * swing, 0.12, 6.5}, m, block_light);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
@@ -402,7 +445,7 @@ Bytes make_animation(int number) {
         std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
         switch (number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
-            case 1: frame_block(s, canvas); line_screen(canvas, frame); break;
+            case 1: frame_block(s, canvas); line_screen(canvas, frame); drop_single_rows(frame); break;
             case 2: frame_column(i, canvas, frame); break;
             case 3: frame_torus(s, canvas); line_screen(canvas, frame); break;
             case 4: frame_head_turn(s, canvas, bald, frame); break;
