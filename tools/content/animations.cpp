@@ -103,17 +103,6 @@ void lift_subject(Canvas& c) {
     }
 }
 
-// ---- 1: a cube with rounded edges, seen from above one corner so that
-// three faces are always in view: the top lit full, the left side half and
-// the right side little, from the light at the upper left. It turns by 50
-// degrees about its upright axis, never face-on (where the top's edges would
-// run along the rows and cut the engraved lines to single rows), and rocks a little from side to side,
-// over a pool of light, and stays in the middle of the frame with its whole
-// outline inside it, a blur of up to 60 pixels along the rows included.
-// Shown through that blur, first under the plain ramp and then under the
-// contrast ramp, which shows every blurred run more than about half lit
-// as white: both see it engraved in horizontal lines (line_screen), which
-// the blur leaves as they are, thick on the lit faces and thin in the shade.
 // The tone of one of the block's triangles, seen turned by `turn`: in the
 // engraving, the top lines six rows thick of every eight, the side toward
 // the light (left) four, the other side two, and the rounded edges between
@@ -153,6 +142,18 @@ void drop_single_rows(std::uint8_t* frame) {
     }
 }
 
+// ---- 1: a cube with rounded edges, seen from above one corner so that
+// three faces are always in view: the top lit full, the left side half and
+// the right side little, from the light at the upper left. It turns by 50
+// degrees about its upright axis, never face-on (where the top's edges would
+// run along the rows and cut the engraved lines to single rows), rocks a little
+// from side to side and hops twice over a pool of light, and stays in the
+// middle of the frame with its whole outline inside it, a blur of up to 60
+// pixels along the rows included.
+// Shown through that blur, first under the plain ramp and then under the
+// contrast ramp, which shows every blurred run more than about half lit
+// as white: both see it engraved in horizontal lines (line_screen), which
+// the blur leaves as they are, thick on the lit faces and thin in the shade.
 void frame_block(double s, Canvas& c) {
     const Mesh block = make_surface(128, 96, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
@@ -163,13 +164,20 @@ void frame_block(double s, Canvas& c) {
     });
     const double swing = std::sin(2 * pi * s);
     const Mat3 turn = rotate_x(-0.55) * rotate_z(0.12 * swing) * rotate_y(0.9 * s + 0.35);  // 20 to 70 degrees: never face-on
-    // The floor: a pool of light with the block's shadow in it, brightest
-    // under the block and fading to black at the sides.
+    // Two hops in each run through the frames, landing at both ends and in
+    // the middle: motion up and down, which the blur along the rows leaves
+    // sharp, where a turn alone smears into the blur.
+    const double hop = 0.4 * std::abs(std::sin(2 * pi * s));
     const double shadow_x = 160 + 16 * swing;
+    const double shadow_depth = 0.9 - 0.9 * hop;
+    // The floor: a pool of light with the block's shadow in it, brightest
+    // under the block and fading to black at the sides; the shadow smaller
+    // and fainter while the block is in the air.
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double pool = std::max(0.0, 0.95 * gauss(std::hypot((x + 0.5 - 160) / 90, (y + 0.5 - 180) / 22)) - 0.12);
-            const double shadow = 1.0 - 0.9 * gauss(std::hypot((x + 0.5 - shadow_x) / 50, (y + 0.5 - 174) / 8));
+            const double shadow =
+                1.0 - shadow_depth * gauss(std::hypot((x + 0.5 - shadow_x) / (50 - 30 * hop), (y + 0.5 - 174) / 8));
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = y > 150 ? pool * shadow : 0.0;
         }
     }
@@ -182,7 +190,7 @@ void frame_block(double s, Canvas& c) {
     m.diffuse = 0.0;
     m.specular = 0.0;
     m.rim = 0.0;
-    draw_mesh(c, painted, turn, {0.25 * swing, 0.12, 6.5}, m, block_light);
+    draw_mesh(c, painted, turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
