@@ -455,7 +455,7 @@ Bytes make_animation(int number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
             case 1: frame_block(s, canvas); line_screen(canvas, frame); drop_single_rows(frame); break;
             case 2: frame_column(i, canvas, frame); break;
-            case 3: frame_torus(s, canvas); line_screen(canvas, frame); break;
+            case 3: frame_torus(s, canvas); line_screen(canvas, frame); drop_single_rows(frame); break;
             case 4: frame_head_turn(s, canvas, bald, frame); break;
             case 5: frame_orb(s, canvas); dither_rows(canvas, frame); break;
             case 6: frame_head_nod(s, canvas, bearded, frame); break;
