@@ -168,13 +168,10 @@ double emblem_distance(int t, double x, double y) {
             }
             return std::max(d, std::abs(x) - 24);
         }
-        case 4: {  // a spiral
-            double best = 1e9;
-            for (int turn = 0; turn < 3; ++turn) {
-                const double phase = std::fmod(a + 2 * pi, 2 * pi) + 2 * pi * turn;
-                best = std::min(best, std::abs(r - 1.45 * phase) - 3.0);
-            }
-            return std::max(best, r - 21);
+        case 4: {  // a cross with a round boss, its arms 11 pixels thick
+            const double ax = std::abs(x), ay = std::abs(y);
+            const double arms = std::min(std::max(ax - 5.5, ay - 21), std::max(ay - 5.5, ax - 21));
+            return std::min(arms, r - 10);
         }
         case 5: {  // a diamond with a diamond cut out of it
             const double diamond = std::abs(x) + std::abs(y) * 1.15 - 23;
@@ -196,11 +193,16 @@ double emblem_distance(int t, double x, double y) {
 // (grey 240), spread evenly along each row: seen as they are, a ribbed grey
 // plate whose brightness is the share of 135; blurred, the same share gives
 // 120 + the number of 135s in the window, the ramp's whole band of greys.
-// The emblem is white (index 255), inside a near-black outline (index 121).
+// The emblem is white (index 150), inside a near-black outline (index 121).
+// 150 is as white as 255 under the ramp, but the blur adds only 10 of it per
+// pixel against the plate's 8 or 9, so a window turns white only when the
+// emblem covers about half of it: the emblems keep their own width blurred,
+// where 255 (17 a pixel) whitened every window that held two emblem pixels
+// and swelled each emblem into a lump 14 pixels wider.
 constexpr int plate_dark = 128;
 constexpr int plate_light = 135;
 constexpr int outline_index = 121;
-constexpr int emblem_index = 255;
+constexpr int emblem_index = 150;
 
 void draw_tile(Bytes& strip, int t) {
     for (int y = 0; y < tile_height; ++y) {
