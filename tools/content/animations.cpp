@@ -329,7 +329,7 @@ double face_paint(bool old_man, Vec3 d) {
     if (d.z > -0.25) return 1.0;  // the back and the sides of the head
     const double ax = std::abs(fx);
     if (within(ax, fy, 0.29, 0.14, 0.045, 0.045)) return 1.5;  // a glint in each eye
-    if (within(ax, fy, 0.3, 0.17, 0.2, 0.18)) return 0.0;      // sockets and brows
+    if (within(ax, fy, 0.3, 0.17, 0.23, 0.21)) return 0.0;     // sockets and brows
     if (within(ax, fy, 0.07, -0.12, 0.05, 0.035)) return 0.0;  // nostrils
     if (old_man) {
         if (within(ax, fy, 0.14, -0.245, 0.17, 0.05)) return 1.4;  // moustache
@@ -362,7 +362,9 @@ Mesh head_mesh(bool old_man) {
 // skin near half white, and the black parts fade to the glow the trail
 // carries outward. The random quarter is the same in every frame: without a
 // pattern it gives no moire where the trail enlarges it over itself, and
-// fixed, it does not flicker as grain.
+// fixed, it does not flicker as grain. Only the skin facing the light is
+// white: the trail spreads every white pixel into a glow, and the warp that
+// follows magnifies the middle, which more white washed out.
 void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::uint8_t* frame, std::uint32_t seed) {
     Material m;
     m.ambient = 0.1;
@@ -373,7 +375,7 @@ void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::
     draw_mesh(c, head, turn, offset, m, head_light);
     for (std::size_t k = 0; k < c.grey.size(); ++k) {
         const double v = c.grey[k];
-        c.grey[k] = v > 0.45 ? 1.0 : (v > 0.22 ? 0.25 : 0.0);
+        c.grey[k] = v > 0.6 ? 1.0 : (v > 0.25 ? 0.25 : 0.0);
     }
     dither_noise(c, frame, seed);
 }
@@ -387,7 +389,7 @@ double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
 void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double look = ease(s) - 0.5;  // -0.5..0.5
     const Mat3 turn = rotate_z(-0.25 * look) * rotate_y(1.1 * look) * rotate_x(0.1 - 0.2 * std::sin(pi * s));
-    draw_head(head, turn, {0.9 * look, -0.2 + 0.12 * std::sin(pi * s), 4.7}, c, frame, 4000u);
+    draw_head(head, turn, {0.9 * look, -0.2 + 0.12 * std::sin(pi * s), 5.4}, c, frame, 4000u);
 }
 
 // ---- 5: a glowing banded orb with three moons circling it, and rays of
@@ -433,11 +435,12 @@ void frame_orb(double s, Canvas& c) {
 // ---- 6: an old bearded head nodding as it looks from one side to the
 // other, leaning into the look. Set back a little further than the bald
 // head: the block warp of the finale magnifies the middle of the picture
-// twice, and a nearer head filled it with the white of its skin.
+// twice, and a nearer head filled it with the white of its skin (both heads
+// sit further back than they did for the same reason).
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double look = ease(s) - 0.5;
     const Mat3 turn = rotate_z(0.2 * look) * rotate_x(-0.05 + 0.45 * std::sin(pi * s) - 0.2) * rotate_y(-1.0 * look);
-    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 5.8}, c, frame, 6000u);
+    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 6.6}, c, frame, 6000u);
 }
 
 }  // namespace
