@@ -351,7 +351,9 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
         return {};
     }
     Layer picture(w, h);
-    // Sky: a dark gradient with faint rays from behind the title and a few stars.
+    // Sky: a dark gradient with faint rays from behind the title and a few
+    // stars; hills and a ringed planet, so that a still held for 13 seconds
+    // has more than its title to look at.
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const double dx = x - 160.0, dy = y - 72.0;
@@ -368,6 +370,40 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
                 v = 30 + 160 * lines * (1.0 - smooth(0, 12, depth)) + 60 * std::exp(-(y - horizon) / 6.0);
             }
             picture.at(x, y) = v;
+        }
+    }
+    // Hills along the horizon, black with a lit crest, the title's rays
+    // rising behind them.
+    for (int x = 0; x < w; ++x) {
+        const double hill = 9 + 6 * std::sin(x * 0.029 + 0.4) + 4 * std::sin(x * 0.071 + 1.3) + 2 * std::sin(x * 0.17);
+        const int crest = horizon - static_cast<int>(std::lround(hill));
+        for (int y = crest; y < horizon; ++y) {
+            picture.at(x, y) = y - crest < 1 ? 120.0 : 14.0 + 2.0 * (y - crest);
+        }
+    }
+    // A ringed planet high on the left, lit from the rays' side; the ring
+    // passes in front of it below and behind it above.
+    {
+        constexpr double pcx = 52, pcy = 30, pr = 17;
+        const auto ring_at = [&](int x, int y) {
+            const double u = (x - pcx) * 0.94 + (y - pcy) * 0.34, v = -(x - pcx) * 0.34 + (y - pcy) * 0.94;
+            const double e = std::hypot(u / 34.0, v / 8.0);
+            return e > 0.8 && e < 1.0 ? (v > 0 ? 2 : 1) : 0;  // 2: the near half
+        };
+        for (int y = 0; y < horizon; ++y) {
+            for (int x = 0; x < 110; ++x) {
+                const double dx = (x - pcx) / pr, dy = (y - pcy) / pr;
+                const double d2 = dx * dx + dy * dy;
+                const int ring = ring_at(x, y);
+                if (d2 < 1.0 && ring != 2) {
+                    const double nz = std::sqrt(1.0 - d2);
+                    const double lit = std::max(0.0, 0.62 * dx - 0.35 * dy + 0.7 * nz);
+                    const double bands = 0.85 + 0.15 * std::cos(dy * 9.0);
+                    picture.at(x, y) = 20 + 190 * lit * bands;
+                } else if (ring != 0) {
+                    picture.at(x, y) = ring == 2 ? 170.0 : 95.0;
+                }
+            }
         }
     }
     std::uint32_t seed = 12345u;
@@ -404,7 +440,9 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
             const double shadow = outline.get(x - 4, y - 4);
             v *= 1 - 0.8 * shadow;
             v = v * (1 - outline.get(x, y)) + 8 * outline.get(x, y);
-            const double fill = 255 - 95 * smooth(48, 88, y) + 40 * smooth(76, 88, y);
+            // Chrome: bright sky at the top of the letters darkening to a
+            // sharp horizon at their middle, bright ground below it.
+            const double fill = y < 69 ? 255 - 120 * smooth(50, 69, y) : 100 + 140 * smooth(69, 86, y);
             v = v * (1 - title.at(x, y)) + fill * title.at(x, y);
             const double rule = (y == 96 && std::abs(x - 160) < 110) ? 1.0 - std::abs(x - 160) / 110.0 : 0.0;
             if (rule > 0) v = std::max(v, 60 + 150 * rule);
