@@ -104,13 +104,13 @@ void lift_subject(Canvas& c) {
 }
 
 // The tone of one of the block's triangles, seen turned by `turn`: in the
-// engraving, the top lines six rows thick of every eight, the side toward
-// the light (left) four, the other side two, and the rounded edges between
-// the faces black, a groove that keeps the three faces apart where their
-// lines would meet. Flat tones in three clear steps read as a lit solid
-// under the contrast ramp, which turns any gradient into a few rows of
-// white on black. (A solid white top would leave single rows standing at
-// its slanting edges, where it meets a side's gaps.)
+// engraving, the top solid white, the side toward the light (left) lines
+// four rows thick of every eight, the other side two, and the rounded edges
+// between the faces black, a groove that keeps the three faces apart where
+// their lines would meet. Flat tones in three clear steps read as a lit
+// solid under the contrast ramp, which turns any gradient into a few rows
+// of white on black. (The one-row slivers that the solid top leaves at its
+// slanting edges, where it meets a side's gaps, are cleared afterwards.)
 double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat3& turn) {
     const Vec3 p = (block.points[static_cast<std::size_t>(t[0])] + block.points[static_cast<std::size_t>(t[1])] +
                     block.points[static_cast<std::size_t>(t[2])]) *
@@ -120,7 +120,7 @@ double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat
     if (a[1] > 0.9) return 0.0;  // on a rounded edge
     const Vec3 axis = std::abs(p.y) >= a[2] ? Vec3{0, p.y, 0} : (std::abs(p.x) >= a[2] ? Vec3{p.x, 0, 0} : Vec3{0, 0, p.z});
     const Vec3 n = turn * normalise(axis);
-    if (n.y > 0.6) return 0.75;
+    if (n.y > 0.6) return 1.0;
     return n.x < 0 ? 0.5 : 0.25;
 }
 
