@@ -103,25 +103,33 @@ void lift_subject(Canvas& c) {
     }
 }
 
-// The tone of one of the block's triangles, seen turned by `turn`: in the
-// engraving, the top solid white, the side toward the light (left) lines
-// four rows thick of every eight, the other side two, and the rounded edges
-// between the faces black, a groove that keeps the three faces apart where
-// their lines would meet. Flat tones in three clear steps read as a lit
-// solid under the contrast ramp, which turns any gradient into a few rows
-// of white on black. (The one-row slivers that the solid top leaves at its
-// slanting edges, where it meets a side's gaps, are cleared afterwards.)
+// The tone of one of the block's triangles, seen turned by `turn`, as the
+// density of its hairlines: the top solid white, the side toward the light
+// (left) 0.56 and the other side 0.52. The show blurs the block along the
+// rows, where a lit pixel counts 255 / window (truncated) and so a density
+// gives a level that depends on the window; the contrast ramp then shows
+// levels 121 to 135 as greys. Over the windows the show swings through,
+// 0.56 shows mostly light grey to white and 0.52 mostly dark grey, sometimes
+// black: three clear steps of a lit solid where lines or gradients would
+// turn into white slabs. A rounded edge takes the darker of the tones of
+// its faces in view: a groove of another density would be smeared by the
+// blur into a band as wide as the window.
 double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat3& turn) {
     const Vec3 p = (block.points[static_cast<std::size_t>(t[0])] + block.points[static_cast<std::size_t>(t[1])] +
                     block.points[static_cast<std::size_t>(t[2])]) *
                    (1.0 / 3.0);
-    std::array<double, 3> a = {std::abs(p.x), std::abs(p.y), std::abs(p.z)};
-    std::sort(a.begin(), a.end());
-    if (a[1] > 0.9) return 0.0;  // on a rounded edge
-    const Vec3 axis = std::abs(p.y) >= a[2] ? Vec3{0, p.y, 0} : (std::abs(p.x) >= a[2] ? Vec3{p.x, 0, 0} : Vec3{0, 0, p.z});
-    const Vec3 n = turn * normalise(axis);
-    if (n.y > 0.6) return 1.0;
-    return n.x < 0 ? 0.5 : 0.25;
+    const double largest = std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+    const auto face_tone = [&turn](Vec3 axis) {
+        const Vec3 n = turn * normalise(axis);
+        if (n.z > 0) return 1.0;  // a face turned away: its edge with a face in view is that face's outline
+        if (n.y > 0.6) return 1.0;
+        return n.x < 0 ? 0.56 : 0.52;
+    };
+    double tone = 1.0;
+    if (std::abs(p.x) > 0.9 || std::abs(p.x) >= largest) tone = std::min(tone, face_tone({p.x, 0, 0}));
+    if (std::abs(p.y) > 0.9 || std::abs(p.y) >= largest) tone = std::min(tone, face_tone({0, p.y, 0}));
+    if (std::abs(p.z) > 0.9 || std::abs(p.z) >= largest) tone = std::min(tone, face_tone({0, 0, p.z}));
+    return tone;
 }
 
 // Clears every lit pixel of `frame` whose pixels above and below are both
@@ -152,8 +160,9 @@ void drop_single_rows(std::uint8_t* frame) {
 // pixels along the rows included.
 // Shown through that blur, first under the plain ramp and then under the
 // contrast ramp, which shows every blurred run more than about half lit
-// as white: both see it engraved in horizontal lines (line_screen), which
-// the blur leaves as they are, thick on the lit faces and thin in the shade.
+// as white: its faces are shaded in upright hairlines (column_screen), which
+// the blur turns into the face's grey while keeping its upper and lower
+// edges sharp; the faces' densities sit at the contrast ramp's greys.
 void frame_block(double s, Canvas& c) {
     const Mesh block = make_surface(128, 96, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
@@ -456,7 +465,7 @@ Bytes make_animation(int number) {
         std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
         switch (number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
-            case 1: frame_block(s, canvas); line_screen(canvas, frame); drop_single_rows(frame); break;
+            case 1: frame_block(s, canvas); column_screen(canvas, frame); drop_single_rows(frame); break;
             case 2: frame_column(i, canvas, frame); break;
             case 3: frame_torus(s, canvas); line_screen(canvas, frame); drop_single_rows(frame); break;
             case 4: frame_head_turn(s, canvas, bald, frame); break;
