@@ -655,7 +655,7 @@ TEST_F(DataSet, AnimationTwoMovesWithinItsFirstTwelveFramesInLargeShapes) {
 // the subject is neither a white slab nor gone: between a fifth and four
 // fifths of its box (above the floor) shows white.
 TEST_F(DataSet, TheContrastRampsSolidsKeepTheirShadingAsLines) {
-    for (const char* name : {"onnettomuus.raw", "na_toka.raw"}) {
+    for (const char* name : {"na_toka.raw"}) {
         const Bytes file = read_file(first / name);
         const int frames = static_cast<int>(file.size()) / frame_bytes;
         for (int f = 0; f < frames; f += 3) {
@@ -699,6 +699,48 @@ TEST_F(DataSet, TheContrastRampsSolidsKeepTheirShadingAsLines) {
                 EXPECT_GE(white * 5, area) << name << " frame " << f << " window " << window;
                 EXPECT_LE(white * 5, area * 4) << name << " frame " << f << " window " << window;
             }
+        }
+    }
+}
+
+// Animation 1 is shaded along the rows only: each face is upright hairlines
+// whose density is its tone, the same in every row, which the blur along the
+// rows turns into an even grey. Blurred as the show does with windows of 10
+// and 60 and seen under the contrast ramp, the block (above the floor) is
+// neither a white slab (at most four fifths of its box white) nor gone (at
+// least two fifths white or grey), and at least a sixteenth of its box lands
+// in the ramp's greys (levels 121 to 135): shading, not only black and white.
+// (Engraved in horizontal lines, it showed under 5 % greys.)
+TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
+    const Bytes file = read_file(first / "onnettomuus.raw");
+    const int frames = static_cast<int>(file.size()) / frame_bytes;
+    for (int f = 0; f < frames; f += 3) {
+        const auto bits = frame_bits(file, f);
+        std::size_t top = 150, bottom = 0, left = 320, right = 0;
+        for (std::size_t y = 0; y < 150; ++y) {
+            for (std::size_t x = 0; x < 320; ++x) {
+                if (bits[y][x] == 0) continue;
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+        ASSERT_LT(top, bottom) << "frame " << f;
+        for (const int window : {10, 60}) {
+            int area = 0, white = 0, grey = 0;
+            for (std::size_t y = top; y <= bottom; ++y) {
+                for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
+                    int sum = 0;  // the blur: 255 / window per lit pixel, the window centred on x
+                    for (int k = x + window / 2 - window + 1; k <= x + window / 2; ++k) {
+                        if (k >= 0 && k < 320) sum += bits[y][static_cast<std::size_t>(k)] * (255 / window);
+                    }
+                    ++area;
+                    white += sum >= 136;
+                    grey += sum > 120 && sum < 136;
+                }
+            }
+            EXPECT_GE((white + grey) * 5, area * 2) << "frame " << f << " window " << window << ": gone";
+            EXPECT_LE(white * 5, area * 4) << "frame " << f << " window " << window << ": a white slab";
+            EXPECT_GE(grey * 16, area) << "frame " << f << " window " << window << ": no greys";
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "assets/blocks.hpp"
 #include "content.hpp"
@@ -102,19 +103,68 @@ void lift_subject(Canvas& c) {
     }
 }
 
+// The tone of one of the block's triangles, seen turned by `turn`, as the
+// density of its hairlines: the top solid white, the side toward the light
+// (left) 0.56 and the other side 0.52. The show blurs the block along the
+// rows, where a lit pixel counts 255 / window (truncated) and so a density
+// gives a level that depends on the window; the contrast ramp then shows
+// levels 121 to 135 as greys. Over the windows the show swings through,
+// 0.56 shows mostly light grey to white and 0.52 mostly dark grey, sometimes
+// black: three clear steps of a lit solid where lines or gradients would
+// turn into white slabs. A rounded edge takes the darker of the tones of
+// its faces in view: a groove of another density would be smeared by the
+// blur into a band as wide as the window.
+double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat3& turn) {
+    const Vec3 p = (block.points[static_cast<std::size_t>(t[0])] + block.points[static_cast<std::size_t>(t[1])] +
+                    block.points[static_cast<std::size_t>(t[2])]) *
+                   (1.0 / 3.0);
+    const double largest = std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+    const auto face_tone = [&turn](Vec3 axis) {
+        const Vec3 n = turn * normalise(axis);
+        if (n.z > 0) return 1.0;  // a face turned away: its edge with a face in view is that face's outline
+        if (n.y > 0.6) return 1.0;
+        return n.x < 0 ? 0.56 : 0.52;
+    };
+    double tone = 1.0;
+    if (std::abs(p.x) > 0.9 || std::abs(p.x) >= largest) tone = std::min(tone, face_tone({p.x, 0, 0}));
+    if (std::abs(p.y) > 0.9 || std::abs(p.y) >= largest) tone = std::min(tone, face_tone({0, p.y, 0}));
+    if (std::abs(p.z) > 0.9 || std::abs(p.z) >= largest) tone = std::min(tone, face_tone({0, 0, p.z}));
+    return tone;
+}
+
+// Clears every lit pixel of `frame` whose pixels above and below are both
+// dark: the one-row slivers that a line leaves where a face's edge cuts it
+// across, which the presentation's half-level second rows would show as a
+// comb.
+void drop_single_rows(std::uint8_t* frame) {
+    const auto lit = [](const std::vector<std::uint8_t>& copy, int x, int y) {
+        return y >= 0 && y < Canvas::height && (copy[static_cast<std::size_t>(y * 40 + x / 8)] >> (x % 8) & 1) != 0;
+    };
+    const std::vector<std::uint8_t> copy(frame, frame + Canvas::height * 40);
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            if (lit(copy, x, y) && !lit(copy, x, y - 1) && !lit(copy, x, y + 1)) {
+                frame[y * 40 + x / 8] = static_cast<std::uint8_t>(frame[y * 40 + x / 8] & ~(1u << (x % 8)));
+            }
+        }
+    }
+}
+
 // ---- 1: a cube with rounded edges, seen from above one corner so that
 // three faces are always in view: the top lit full, the left side half and
 // the right side little, from the light at the upper left. It turns by 50
 // degrees about its upright axis, never face-on (where the top's edges would
-// run along the rows and cut the engraved lines to single rows), and rocks a little from side to side,
-// over a pool of light, and stays in the middle of the frame with its whole
-// outline inside it, a blur of up to 60 pixels along the rows included.
+// run along the rows and cut the engraved lines to single rows), rocks a little
+// from side to side and hops twice over a pool of light, and stays in the
+// middle of the frame with its whole outline inside it, a blur of up to 60
+// pixels along the rows included.
 // Shown through that blur, first under the plain ramp and then under the
 // contrast ramp, which shows every blurred run more than about half lit
-// as white: both see it engraved in horizontal lines (line_screen), which
-// the blur leaves as they are, thick on the lit faces and thin in the shade.
+// as white: its faces are shaded in upright hairlines (column_screen), which
+// the blur turns into the face's grey while keeping its upper and lower
+// edges sharp; the faces' densities sit at the contrast ramp's greys.
 void frame_block(double s, Canvas& c) {
-    const Mesh block = make_surface(64, 48, [](double u, double v) {
+    const Mesh block = make_surface(128, 96, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
         const double n = 14.0;
         const double k = std::pow(std::pow(std::abs(d.x), n) + std::pow(std::abs(d.y), n) + std::pow(std::abs(d.z), n),
@@ -123,23 +173,33 @@ void frame_block(double s, Canvas& c) {
     });
     const double swing = std::sin(2 * pi * s);
     const Mat3 turn = rotate_x(-0.55) * rotate_z(0.12 * swing) * rotate_y(0.9 * s + 0.35);  // 20 to 70 degrees: never face-on
-    // The floor: a pool of light with the block's shadow in it, brightest
-    // under the block and fading to black at the sides.
+    // Two hops in each run through the frames, landing at both ends and in
+    // the middle: motion up and down, which the blur along the rows leaves
+    // sharp, where a turn alone smears into the blur.
+    const double hop = 0.4 * std::abs(std::sin(2 * pi * s));
     const double shadow_x = 160 + 16 * swing;
+    const double shadow_depth = 0.9 - 0.9 * hop;
+    // The floor: a pool of light with the block's shadow in it, brightest
+    // under the block and fading to black at the sides; the shadow smaller
+    // and fainter while the block is in the air.
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double pool = std::max(0.0, 0.95 * gauss(std::hypot((x + 0.5 - 160) / 90, (y + 0.5 - 180) / 22)) - 0.12);
-            const double shadow = 1.0 - 0.9 * gauss(std::hypot((x + 0.5 - shadow_x) / 50, (y + 0.5 - 174) / 8));
+            const double shadow =
+                1.0 - shadow_depth * gauss(std::hypot((x + 0.5 - shadow_x) / (50 - 30 * hop), (y + 0.5 - 174) / 8));
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = y > 150 ? pool * shadow : 0.0;
         }
     }
-    Material m;
-    m.ambient = 0.0;
-    m.diffuse = 1.25;
-    m.specular = 0.4;
+    Mesh painted = block;
+    for (const auto& t : painted.triangles) {
+        painted.paint.push_back(block_face_tone(painted, t, turn));
+    }
+    Material m;  // the paint is the light: one flat tone per face
+    m.ambient = 1.0;
+    m.diffuse = 0.0;
+    m.specular = 0.0;
     m.rim = 0.0;
-    draw_mesh(c, block, turn, {0.25 * swing, 0.12, 6.5}, m, block_light);
-    lift_subject(c);
+    draw_mesh(c, painted, turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
@@ -278,7 +338,7 @@ double face_paint(bool old_man, Vec3 d) {
     if (d.z > -0.25) return 1.0;  // the back and the sides of the head
     const double ax = std::abs(fx);
     if (within(ax, fy, 0.29, 0.14, 0.045, 0.045)) return 1.5;  // a glint in each eye
-    if (within(ax, fy, 0.3, 0.17, 0.2, 0.18)) return 0.0;      // sockets and brows
+    if (within(ax, fy, 0.3, 0.17, 0.23, 0.21)) return 0.0;     // sockets and brows
     if (within(ax, fy, 0.07, -0.12, 0.05, 0.035)) return 0.0;  // nostrils
     if (old_man) {
         if (within(ax, fy, 0.14, -0.245, 0.17, 0.05)) return 1.4;  // moustache
@@ -311,7 +371,9 @@ Mesh head_mesh(bool old_man) {
 // skin near half white, and the black parts fade to the glow the trail
 // carries outward. The random quarter is the same in every frame: without a
 // pattern it gives no moire where the trail enlarges it over itself, and
-// fixed, it does not flicker as grain.
+// fixed, it does not flicker as grain. Only the skin facing the light is
+// white: the trail spreads every white pixel into a glow, and the warp that
+// follows magnifies the middle, which more white washed out.
 void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::uint8_t* frame, std::uint32_t seed) {
     Material m;
     m.ambient = 0.1;
@@ -322,7 +384,7 @@ void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::
     draw_mesh(c, head, turn, offset, m, head_light);
     for (std::size_t k = 0; k < c.grey.size(); ++k) {
         const double v = c.grey[k];
-        c.grey[k] = v > 0.45 ? 1.0 : (v > 0.22 ? 0.25 : 0.0);
+        c.grey[k] = v > 0.6 ? 1.0 : (v > 0.25 ? 0.25 : 0.0);
     }
     dither_noise(c, frame, seed);
 }
@@ -336,7 +398,7 @@ double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
 void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double look = ease(s) - 0.5;  // -0.5..0.5
     const Mat3 turn = rotate_z(-0.25 * look) * rotate_y(1.1 * look) * rotate_x(0.1 - 0.2 * std::sin(pi * s));
-    draw_head(head, turn, {0.9 * look, -0.2 + 0.12 * std::sin(pi * s), 4.7}, c, frame, 4000u);
+    draw_head(head, turn, {0.9 * look, -0.2 + 0.12 * std::sin(pi * s), 5.4}, c, frame, 4000u);
 }
 
 // ---- 5: a glowing banded orb with three moons circling it, and rays of
@@ -382,11 +444,12 @@ void frame_orb(double s, Canvas& c) {
 // ---- 6: an old bearded head nodding as it looks from one side to the
 // other, leaning into the look. Set back a little further than the bald
 // head: the block warp of the finale magnifies the middle of the picture
-// twice, and a nearer head filled it with the white of its skin.
+// twice, and a nearer head filled it with the white of its skin (both heads
+// sit further back than they did for the same reason).
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double look = ease(s) - 0.5;
     const Mat3 turn = rotate_z(0.2 * look) * rotate_x(-0.05 + 0.45 * std::sin(pi * s) - 0.2) * rotate_y(-1.0 * look);
-    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 5.8}, c, frame, 6000u);
+    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 6.6}, c, frame, 6000u);
 }
 
 }  // namespace
@@ -402,9 +465,9 @@ Bytes make_animation(int number) {
         std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
         switch (number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
-            case 1: frame_block(s, canvas); line_screen(canvas, frame); break;
+            case 1: frame_block(s, canvas); column_screen(canvas, frame); drop_single_rows(frame); break;
             case 2: frame_column(i, canvas, frame); break;
-            case 3: frame_torus(s, canvas); line_screen(canvas, frame); break;
+            case 3: frame_torus(s, canvas); line_screen(canvas, frame); drop_single_rows(frame); break;
             case 4: frame_head_turn(s, canvas, bald, frame); break;
             case 5: frame_orb(s, canvas); dither_rows(canvas, frame); break;
             case 6: frame_head_nod(s, canvas, bearded, frame); break;

@@ -168,13 +168,10 @@ double emblem_distance(int t, double x, double y) {
             }
             return std::max(d, std::abs(x) - 24);
         }
-        case 4: {  // a spiral
-            double best = 1e9;
-            for (int turn = 0; turn < 3; ++turn) {
-                const double phase = std::fmod(a + 2 * pi, 2 * pi) + 2 * pi * turn;
-                best = std::min(best, std::abs(r - 1.45 * phase) - 3.0);
-            }
-            return std::max(best, r - 21);
+        case 4: {  // a cross with a round boss, its arms 11 pixels thick
+            const double ax = std::abs(x), ay = std::abs(y);
+            const double arms = std::min(std::max(ax - 5.5, ay - 21), std::max(ay - 5.5, ax - 21));
+            return std::min(arms, r - 10);
         }
         case 5: {  // a diamond with a diamond cut out of it
             const double diamond = std::abs(x) + std::abs(y) * 1.15 - 23;
@@ -196,11 +193,16 @@ double emblem_distance(int t, double x, double y) {
 // (grey 240), spread evenly along each row: seen as they are, a ribbed grey
 // plate whose brightness is the share of 135; blurred, the same share gives
 // 120 + the number of 135s in the window, the ramp's whole band of greys.
-// The emblem is white (index 255), inside a near-black outline (index 121).
+// The emblem is white (index 150), inside a near-black outline (index 121).
+// 150 is as white as 255 under the ramp, but the blur adds only 10 of it per
+// pixel against the plate's 8 or 9, so a window turns white only when the
+// emblem covers about half of it: the emblems keep their own width blurred,
+// where 255 (17 a pixel) whitened every window that held two emblem pixels
+// and swelled each emblem into a lump 14 pixels wider.
 constexpr int plate_dark = 128;
 constexpr int plate_light = 135;
 constexpr int outline_index = 121;
-constexpr int emblem_index = 255;
+constexpr int emblem_index = 150;
 
 void draw_tile(Bytes& strip, int t) {
     for (int y = 0; y < tile_height; ++y) {
@@ -349,7 +351,9 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
         return {};
     }
     Layer picture(w, h);
-    // Sky: a dark gradient with faint rays from behind the title and a few stars.
+    // Sky: a dark gradient with faint rays from behind the title and a few
+    // stars; hills and a ringed planet, so that a still held for 13 seconds
+    // has more than its title to look at.
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const double dx = x - 160.0, dy = y - 72.0;
@@ -366,6 +370,40 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
                 v = 30 + 160 * lines * (1.0 - smooth(0, 12, depth)) + 60 * std::exp(-(y - horizon) / 6.0);
             }
             picture.at(x, y) = v;
+        }
+    }
+    // Hills along the horizon, black with a lit crest, the title's rays
+    // rising behind them.
+    for (int x = 0; x < w; ++x) {
+        const double hill = 9 + 6 * std::sin(x * 0.029 + 0.4) + 4 * std::sin(x * 0.071 + 1.3) + 2 * std::sin(x * 0.17);
+        const int crest = horizon - static_cast<int>(std::lround(hill));
+        for (int y = crest; y < horizon; ++y) {
+            picture.at(x, y) = y - crest < 1 ? 120.0 : 14.0 + 2.0 * (y - crest);
+        }
+    }
+    // A ringed planet high on the left, lit from the rays' side; the ring
+    // passes in front of it below and behind it above.
+    {
+        constexpr double pcx = 52, pcy = 30, pr = 17;
+        const auto ring_at = [&](int x, int y) {
+            const double u = (x - pcx) * 0.94 + (y - pcy) * 0.34, v = -(x - pcx) * 0.34 + (y - pcy) * 0.94;
+            const double e = std::hypot(u / 34.0, v / 8.0);
+            return e > 0.8 && e < 1.0 ? (v > 0 ? 2 : 1) : 0;  // 2: the near half
+        };
+        for (int y = 0; y < horizon; ++y) {
+            for (int x = 0; x < 110; ++x) {
+                const double dx = (x - pcx) / pr, dy = (y - pcy) / pr;
+                const double d2 = dx * dx + dy * dy;
+                const int ring = ring_at(x, y);
+                if (d2 < 1.0 && ring != 2) {
+                    const double nz = std::sqrt(1.0 - d2);
+                    const double lit = std::max(0.0, 0.62 * dx - 0.35 * dy + 0.7 * nz);
+                    const double bands = 0.85 + 0.15 * std::cos(dy * 9.0);
+                    picture.at(x, y) = 20 + 190 * lit * bands;
+                } else if (ring != 0) {
+                    picture.at(x, y) = ring == 2 ? 170.0 : 95.0;
+                }
+            }
         }
     }
     std::uint32_t seed = 12345u;
@@ -402,7 +440,9 @@ Bytes make_final_picture(const std::string& font_path, std::string& error) {
             const double shadow = outline.get(x - 4, y - 4);
             v *= 1 - 0.8 * shadow;
             v = v * (1 - outline.get(x, y)) + 8 * outline.get(x, y);
-            const double fill = 255 - 95 * smooth(48, 88, y) + 40 * smooth(76, 88, y);
+            // Chrome: bright sky at the top of the letters darkening to a
+            // sharp horizon at their middle, bright ground below it.
+            const double fill = y < 69 ? 255 - 120 * smooth(50, 69, y) : 100 + 140 * smooth(69, 86, y);
             v = v * (1 - title.at(x, y)) + fill * title.at(x, y);
             const double rule = (y == 96 && std::abs(x - 160) < 110) ? 1.0 - std::abs(x - 160) / 110.0 : 0.0;
             if (rule > 0) v = std::max(v, 60 + 150 * rule);

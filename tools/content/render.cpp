@@ -212,6 +212,24 @@ void line_screen(const Canvas& canvas, std::uint8_t* frame, int period) {
     }
 }
 
+void column_screen(const Canvas& canvas, std::uint8_t* frame) {
+    for (int y = 0; y < Canvas::height; ++y) {
+        double count = 0;  // the grey summed along the row up to x
+        double before = 0;
+        for (int x = 0; x < Canvas::width; ++x) {
+            const double g = std::clamp(grey_at(canvas, x, y), 0.0, 1.0);
+            // At a step of the grey (an edge between areas) the count starts
+            // again from x * g, so that an area of one grey is lit at the
+            // same places in every row, whatever lies to its left; along a
+            // gradual change it runs on, which keeps the density exact.
+            if (std::abs(g - before) > 0.02) count = x * g;
+            before = g;
+            if (std::floor(count + g) > std::floor(count)) set_bit(frame, x, y);
+            count += g;
+        }
+    }
+}
+
 void threshold(const Canvas& canvas, std::uint8_t* frame, double level) {
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {

@@ -98,6 +98,13 @@ void dither_noise(const Canvas& canvas, std::uint8_t* frame, std::uint32_t seed)
 // the lines as they are, and the contrast ramp shows them white on black: the
 // shading survives both as the lines' thickness.
 void line_screen(const Canvas& canvas, std::uint8_t* frame, int period = 8);
+// Hairlines across the rows: each row is lit at the places where a running
+// count of the grey along x passes a whole pixel, so a run of k pixels of
+// grey g holds within one pixel of k * g lit ones, and an area of one grey is
+// the same in every row (upright hairlines about two pixels apart near half
+// grey). A blur along the rows gives the grey back smoothly at any window,
+// and the area's upper and lower edges stay sharp.
+void column_screen(const Canvas& canvas, std::uint8_t* frame);
 // White where the grey is above `level`, black elsewhere: bold areas.
 void threshold(const Canvas& canvas, std::uint8_t* frame, double level);
 
