@@ -60,7 +60,20 @@ status=0
 MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" node --test --test-reporter=tap test/browser.test.mjs ||
     status=1
 start_pulseaudio
-MOLVAREN_BROWSER=firefox MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" \
-    node --test --test-reporter=tap test/browser.test.mjs || status=1
+# Headless Firefox ESR now and then hangs for good (its parent process spinning
+# in its own scripts, the page's process idle): about one full run in three on
+# a busy machine and once on a quiet one, in a different test each time, where
+# the same run again passes. Each run is cut after ten minutes (it takes under
+# two), and a failed run is made once more, its failure left above the second
+# run's report.
+firefox_run() {
+    MOLVAREN_BROWSER=firefox MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" \
+        timeout --kill-after=10 600 node --test --test-reporter=tap test/browser.test.mjs
+}
+if ! firefox_run; then
+    echo "# the run in Firefox failed or hung (above); once more" >&2
+    pkill -f puppeteer_dev_firefox_profile 2>/dev/null || true  # a hung browser left behind
+    firefox_run || status=1
+fi
 echo "screenshots: $out/web-scene-blur.png $out/web-scene-contrast.png, Firefox's $out/firefox-web-scene-*.png"
 exit "$status"

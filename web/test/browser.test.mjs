@@ -29,6 +29,11 @@ const root = process.env.MOLVAREN_WEB_ROOT;
 const out = process.env.MOLVAREN_TEST_OUT;
 const browserKind = process.env.MOLVAREN_BROWSER || 'chromium';
 const browserName = browserKind === 'firefox' ? 'Firefox' : 'Chromium';
+// Headless Firefox on a busy machine has been seen to stop answering for up to
+// 40 s at a time (a wait for the page's state ran out, and a first picture came
+// 39 s after its key); its waits and the tests' limits are three times as long.
+// What each test waits for and checks is the same in both browsers.
+const patience = browserKind === 'firefox' ? 3 : 1;
 const executablePath = browserKind === 'firefox' ? process.env.MOLVAREN_FIREFOX || '/usr/bin/firefox-esr'
   : process.env.MOLVAREN_CHROMIUM || '/usr/bin/chromium';
 // A screenshot's file: Chromium's as before, Firefox's named so.
@@ -98,7 +103,8 @@ function firefoxPage(page) {
     addInitScript: (script, arg) => page.evaluateOnNewDocument(script, arg),
     goto: url => page.goto(url),
     evaluate: (script, arg) => page.evaluate(script, arg),
-    waitForFunction: (script, arg, options = {}) => page.waitForFunction(script, { polling: 50, ...options }, arg),
+    waitForFunction: (script, arg, options = {}) => page.waitForFunction(script,
+      { polling: 50, ...options, ...(options.timeout && { timeout: options.timeout * patience }) }, arg),
     textContent: selector => page.$eval(selector, element => element.textContent),
     click: selector => page.click(selector),
     screenshot: options => page.screenshot(options),
@@ -325,7 +331,7 @@ function summary(values) {
 
 const ms = value => `${value.toFixed(1)} ms`;
 
-test('the generated show plays in step with its sound, ends on Escape and plays again', { timeout: 180000 },
+test('the generated show plays in step with its sound, ends on Escape and plays again', { timeout: 180000 * patience },
   async () => {
     const { context, page, errors } = await openPage('show');
     assert.equal(await state(page), 'ready');
@@ -406,7 +412,7 @@ test('the generated show plays in step with its sound, ends on Escape and plays 
   });
 
 test('a click starts the show; the final picture is exact; other keys and fullscreen leave it running; ' +
-  'a click ends it', { timeout: 60000 }, async () => {
+  'a click ends it', { timeout: 60000 * patience }, async () => {
   const { context, page, errors } = await openPage('final');
   await page.mouse.click(650, 500);
   await waitForPosition(page, 2400, 10000);
@@ -445,7 +451,7 @@ test('a click starts the show; the final picture is exact; other keys and fullsc
 });
 
 test('an audio context that comes up late: the show plays on the timer, then the sound joins in step',
-  { timeout: 60000 }, async () => {
+  { timeout: 60000 * patience }, async () => {
     const lateMs = 2500;
     const { context, page, errors } = await openPage('final', { soundLateMs: lateMs });
     await page.keyboard.press('Space');
@@ -475,7 +481,7 @@ test('an audio context that comes up late: the show plays on the timer, then the
     await context.close();
   });
 
-test('without audio the show plays silently on the timer clock', { timeout: 60000 }, async () => {
+test('without audio the show plays silently on the timer clock', { timeout: 60000 * patience }, async () => {
   const { context, page, errors } = await openPage('final', { silent: true });
   // Escape and the browser's shortcuts say no to the start; another key starts.
   await page.keyboard.press('Escape');
@@ -496,7 +502,7 @@ test('without audio the show plays silently on the timer clock', { timeout: 6000
   await context.close();
 });
 
-test('the show ends by itself after its last scene and offers to play again', { timeout: 60000 }, async () => {
+test('the show ends by itself after its last scene and offers to play again', { timeout: 60000 * patience }, async () => {
   const { context, page, errors } = await openPage('short');
   await page.keyboard.press('Space');
   const started = await page.evaluate(() => performance.now());
@@ -516,7 +522,7 @@ test('the show ends by itself after its last scene and offers to play again', { 
 
 // The slow line is Chromium's network emulation.
 test('the page stays responsive while it loads, with a bar that only moves forward',
-  { timeout: 60000, skip: browserKind !== 'chromium' && 'the slow line needs Chromium\'s network emulation' },
+  { timeout: 60000 * patience, skip: browserKind !== 'chromium' && 'the slow line needs Chromium\'s network emulation' },
   async () => {
     const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
     const page = await context.newPage();
@@ -570,7 +576,7 @@ test('the page stays responsive while it loads, with a bar that only moves forwa
     await context.close();
   });
 
-test('a data set with a file missing is refused with the reason', { timeout: 60000 }, async () => {
+test('a data set with a file missing is refused with the reason', { timeout: 60000 * patience }, async () => {
   const { context, page } = await openPage('missing');
   assert.equal(await state(page), 'failed');
   const text = await message(page);
@@ -609,7 +615,7 @@ function requestsOf(page) {
 
 const shortSong = () => fs.readFileSync(path.join(root, 'short', 'data', 'tehas2.mod'));
 
-test('a dropped module plays in the show, and nothing leaves the page', { timeout: 60000 }, async () => {
+test('a dropped module plays in the show, and nothing leaves the page', { timeout: 60000 * patience }, async () => {
   await onPage('final', async (page, errors) => {
     const requests = requestsOf(page);
     await dropModule(page, 'my song.mod', shortSong());
@@ -629,7 +635,7 @@ test('a dropped module plays in the show, and nothing leaves the page', { timeou
   });
 });
 
-test('a module the show cannot play is refused with the reason, on the page', { timeout: 60000 }, async () => {
+test('a module the show cannot play is refused with the reason, on the page', { timeout: 60000 * patience }, async () => {
   await onPage('final', async (page, errors) => {
     // Cut short inside its patterns.
     await dropModule(page, 'cut.mod', shortSong().subarray(0, 1500));
@@ -653,7 +659,7 @@ test('a module the show cannot play is refused with the reason, on the page', { 
   });
 });
 
-test('?song= takes a module from the page\'s own folder, and only from there', { timeout: 60000 }, async () => {
+test('?song= takes a module from the page\'s own folder, and only from there', { timeout: 60000 * patience }, async () => {
   const context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
   try {
     await songFromTheFolder(await context.newPage());
@@ -696,7 +702,7 @@ async function startAt(page, start) {
   return { clicked, figures, picture };
 }
 
-test('#start= starts the show there, drawn at once', { timeout: 120000 }, async () => {
+test('#start= starts the show there, drawn at once', { timeout: 120000 * patience }, async () => {
   for (const start of ['24', '16:8']) {
     await onPage(`show/#start=${start}`, async (page, errors) => {
       const { clicked, figures, picture } = await startAt(page, start);
@@ -720,7 +726,7 @@ test('#start= starts the show there, drawn at once', { timeout: 120000 }, async 
   });
 });
 
-test('Space pauses picture and sound; Right and Left jump between scene ranges', { timeout: 120000 }, async () => {
+test('Space pauses picture and sound; Right and Left jump between scene ranges', { timeout: 120000 * patience }, async () => {
   await onPage('show', async (page, errors) => {
     await page.keyboard.press('Enter');
     await waitForPosition(page, 20, 20000);
