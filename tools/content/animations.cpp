@@ -103,17 +103,16 @@ void lift_subject(Canvas& c) {
     }
 }
 
-// The tone of one of the block's triangles, seen turned by `turn`, as the
-// density of its hairlines: the top solid white, the side toward the light
-// (left) 0.56 and the other side 0.52. The show blurs the block along the
-// rows, where a lit pixel counts 255 / window (truncated) and so a density
-// gives a level that depends on the window; the contrast ramp then shows
-// levels 121 to 135 as greys. Over the windows the show swings through,
-// 0.56 shows mostly light grey to white and 0.52 mostly dark grey, sometimes
-// black: three clear steps of a lit solid where lines or gradients would
-// turn into white slabs. A rounded edge takes the darker of the tones of
-// its faces in view: a groove of another density would be smeared by the
-// blur into a band as wide as the window.
+constexpr double lit_side_mark = 0.56;
+constexpr double shaded_side_mark = 0.52;
+
+// The tone of one of the block's triangles, seen turned by `turn`: the top
+// solid white (1), a side face a mark saying which side it is, the side
+// toward the light (left) lit_side_mark and the other shaded_side_mark; the
+// marks are replaced by shade_sides with a density that falls down the face.
+// A rounded edge takes the darker of the tones of its faces in view: a
+// groove of another density would be smeared by the blur into a band as
+// wide as the window.
 double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat3& turn) {
     const Vec3 p = (block.points[static_cast<std::size_t>(t[0])] + block.points[static_cast<std::size_t>(t[1])] +
                     block.points[static_cast<std::size_t>(t[2])]) *
@@ -123,13 +122,54 @@ double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat
         const Vec3 n = turn * normalise(axis);
         if (n.z > 0) return 1.0;  // a face turned away: its edge with a face in view is that face's outline
         if (n.y > 0.6) return 1.0;
-        return n.x < 0 ? 0.56 : 0.52;
+        return n.x < 0 ? lit_side_mark : shaded_side_mark;
     };
     double tone = 1.0;
     if (std::abs(p.x) > 0.9 || std::abs(p.x) >= largest) tone = std::min(tone, face_tone({p.x, 0, 0}));
     if (std::abs(p.y) > 0.9 || std::abs(p.y) >= largest) tone = std::min(tone, face_tone({0, p.y, 0}));
     if (std::abs(p.z) > 0.9 || std::abs(p.z) >= largest) tone = std::min(tone, face_tone({0, 0, p.z}));
     return tone;
+}
+
+// Replaces the marks of the block's side faces with hairline densities that
+// fall in five even steps from the face's top row to its bottom row, the
+// same along each row so that the blur along the rows turns them into an
+// even grey: the side toward the light from 0.68 to 0.46, the other from
+// 0.60 to 0.40. The show blurs the block with a window w of 10 to 60
+// pixels, where a lit pixel counts 255 / w (truncated), so a density d gives
+// a level of 208 d to 255 d, depending on w; the contrast ramp then shows
+// levels 121 to 135 as greys. A face of one density would jump in and out of
+// that band as a whole when the window swings; the steps lie closer together
+// than the band is wide, so every window finds the band on each face: white
+// steps above, a grey step, black below, and as the window changes the grey
+// step moves up or down the face. Within a step every row is the same, which
+// keeps the grey step's edges level where a smooth fall would leave them
+// ragged, a different row in each column. Under the plain ramp the faces
+// read as lit from above, the light falling off downward.
+void shade_sides(Canvas& c) {
+    struct Side {
+        double mark, top, bottom;
+    };
+    for (const Side side : {Side{lit_side_mark, 0.68, 0.48}, Side{shaded_side_mark, 0.64, 0.44}}) {
+        const auto marked = [&c, &side](std::size_t k) { return c.depth[k] < 1e29 && std::abs(c.grey[k] - side.mark) < 1e-9; };
+        int first = Canvas::height;
+        int last = -1;
+        for (int y = 0; y < Canvas::height; ++y) {
+            for (int x = 0; x < Canvas::width; ++x) {
+                if (marked(static_cast<std::size_t>(y * Canvas::width + x))) {
+                    first = std::min(first, y);
+                    last = std::max(last, y);
+                }
+            }
+        }
+        for (int y = first; y <= last; ++y) {
+            const double down = last > first ? std::min(7.0, std::floor(8.0 * (y - first) / (last - first + 1))) / 7.0 : 0.0;
+            for (int x = 0; x < Canvas::width; ++x) {
+                const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+                if (marked(k)) c.grey[k] = side.top + (side.bottom - side.top) * down;
+            }
+        }
+    }
 }
 
 // Clears every lit pixel of `frame` whose pixels above and below are both
@@ -162,7 +202,8 @@ void drop_single_rows(std::uint8_t* frame) {
 // contrast ramp, which shows every blurred run more than about half lit
 // as white: its faces are shaded in upright hairlines (column_screen), which
 // the blur turns into the face's grey while keeping its upper and lower
-// edges sharp; the faces' densities sit at the contrast ramp's greys.
+// edges sharp; the side faces' densities fall down the face across the
+// contrast ramp's greys (shade_sides).
 void frame_block(double s, Canvas& c) {
     const Mesh block = make_surface(128, 96, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
@@ -200,6 +241,7 @@ void frame_block(double s, Canvas& c) {
     m.specular = 0.0;
     m.rim = 0.0;
     draw_mesh(c, painted, turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
+    shade_sides(c);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
