@@ -51,7 +51,10 @@ void draw_ring(Canvas& canvas, double cx, double cy, double radius, double thick
 
 // ---- 0: a burst of spheres from one bright core, with its shock rings.
 // Restarted on the beat, so frame 0 is the moment of impact: a flash of
-// light behind the core, gone within four frames. The spheres fly out and
+// light behind the core, gone within four frames. The show restarts it at
+// every update of the beat's row and so holds frame 0 for about three
+// updates: the spheres have already broken out of the core there, a cluster
+// rather than one ball, and move on from the next frame. They fly out and
 // slow down, staying large and bright to the last frame the show plays
 // (about 64, at the end of each pattern, then through an additive zoom
 // trail, where they draw bright streaks).
@@ -79,9 +82,9 @@ void frame_burst(double s, Canvas& c) {
     Mat3 scale;
     scale.r = {Vec3{ball_radius, 0, 0}, Vec3{0, ball_radius, 0}, Vec3{0, 0, ball_radius}};
     for (const Vec3& d : directions) {
-        append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.55 * spread));
+        append_mesh(all, ball, scale, normalise(d) * (0.9 + 1.0 * spread));
     }
-    const double core = 0.75 * (1.0 - spread) + 0.3;
+    const double core = 0.45 * (1.0 - spread) + 0.3;
     Mat3 core_scale;
     core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
     append_mesh(all, ball, core_scale, {0, 0, 0});
