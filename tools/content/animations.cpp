@@ -135,10 +135,10 @@ double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat
 }
 
 // Replaces the marks of the block's side faces with hairline densities that
-// fall in five even steps from the face's top row to its bottom row, the
+// fall in eight even steps from the sides' top row to their bottom row, the
 // same along each row so that the blur along the rows turns them into an
-// even grey: the side toward the light from 0.68 to 0.46, the other from
-// 0.60 to 0.40. The show blurs the block with a window w of 10 to 60
+// even grey: the side toward the light from 0.70 to 0.50, the other from
+// 0.64 to 0.44. The show blurs the block with a window w of 10 to 60
 // pixels, where a lit pixel counts 255 / w (truncated), so a density d gives
 // a level of 208 d to 255 d, depending on w; the contrast ramp then shows
 // levels 121 to 135 as greys. A face of one density would jump in and out of
@@ -153,24 +153,33 @@ void shade_sides(Canvas& c) {
     struct Side {
         double mark, top, bottom;
     };
-    for (const Side side : {Side{lit_side_mark, 0.68, 0.48}, Side{shaded_side_mark, 0.64, 0.44}}) {
-        const auto marked = [&c, &side](std::size_t k) { return c.depth[k] < 1e29 && std::abs(c.grey[k] - side.mark) < 1e-9; };
-        int first = Canvas::height;
-        int last = -1;
-        for (int y = 0; y < Canvas::height; ++y) {
-            for (int x = 0; x < Canvas::width; ++x) {
-                if (marked(static_cast<std::size_t>(y * Canvas::width + x))) {
-                    first = std::min(first, y);
-                    last = std::max(last, y);
-                }
+    const std::array<Side, 2> sides = {{{lit_side_mark, 0.70, 0.50}, {shaded_side_mark, 0.64, 0.44}}};
+    const auto side_at = [&c, &sides](std::size_t k) -> const Side* {
+        if (c.depth[k] >= 1e29) return nullptr;
+        for (const Side& side : sides) {
+            if (std::abs(c.grey[k] - side.mark) < 1e-9) return &side;
+        }
+        return nullptr;
+    };
+    // The steps are counted over the rows of both sides together, so that in
+    // every row the two sides take the same step and differ by 0.06: enough
+    // for column_screen to start each side's hairlines afresh at its edge,
+    // the same in every row of the step.
+    int first = Canvas::height;
+    int last = -1;
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            if (side_at(static_cast<std::size_t>(y * Canvas::width + x)) != nullptr) {
+                first = std::min(first, y);
+                last = std::max(last, y);
             }
         }
-        for (int y = first; y <= last; ++y) {
-            const double down = last > first ? std::min(7.0, std::floor(8.0 * (y - first) / (last - first + 1))) / 7.0 : 0.0;
-            for (int x = 0; x < Canvas::width; ++x) {
-                const auto k = static_cast<std::size_t>(y * Canvas::width + x);
-                if (marked(k)) c.grey[k] = side.top + (side.bottom - side.top) * down;
-            }
+    }
+    for (int y = first; y <= last; ++y) {
+        const double down = last > first ? std::min(7.0, std::floor(8.0 * (y - first) / (last - first + 1))) / 7.0 : 0.0;
+        for (int x = 0; x < Canvas::width; ++x) {
+            const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+            if (const Side* side = side_at(k)) c.grey[k] = side->top + (side->bottom - side->top) * down;
         }
     }
 }
