@@ -703,14 +703,19 @@ TEST_F(DataSet, TheContrastRampsSolidsKeepTheirShadingAsLines) {
     }
 }
 
-// Animation 1 is shaded along the rows only: each face is upright hairlines
-// whose density is its tone, the same in every row, which the blur along the
-// rows turns into an even grey. Blurred as the show does with windows of 10
-// and 60 and seen under the contrast ramp, the block (above the floor) is
+// Animation 1 is shaded along the rows only: each side face is upright
+// hairlines whose density falls in steps down the face, the same along every
+// row, which the blur along the rows turns into even greys. Blurred as the
+// show does and seen under the contrast ramp, the block (above the floor) is
 // neither a white slab (at most four fifths of its box white) nor gone (at
-// least two fifths white or grey), and at least a sixteenth of its box lands
-// in the ramp's greys (levels 121 to 135): shading, not only black and white.
-// (Engraved in horizontal lines, it showed under 5 % greys.)
+// least two fifths white or grey) and at least a sixteenth of its box lands
+// in the ramp's greys (levels 121 to 135) with windows of 10 and 60: shading,
+// not only black and white. At every other window the show uses (11 to 59,
+// where a lit pixel counts 208 / 255 to 255 / 255 of the blur's full level)
+// that can give a grey at all, at least a thirty-second of its box is grey:
+// as the window swings, the greys move on the faces but never leave them.
+// (Engraved in horizontal lines, it showed under 5 % greys; shaded in one
+// density per face, its sides left the greys for black at windows near 52.)
 TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
     const Bytes file = read_file(first / "onnettomuus.raw");
     const int frames = static_cast<int>(file.size()) / frame_bytes;
@@ -725,22 +730,34 @@ TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
             }
         }
         ASSERT_LT(top, bottom) << "frame " << f;
-        for (const int window : {10, 60}) {
+        for (int window = 10; window <= 60; ++window) {
             int area = 0, white = 0, grey = 0;
             for (std::size_t y = top; y <= bottom; ++y) {
+                std::array<int, 321> lit_before{};  // lit pixels of the row left of x
+                for (std::size_t x = 0; x < 320; ++x) lit_before[x + 1] = lit_before[x] + bits[y][x];
                 for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
-                    int sum = 0;  // the blur: 255 / window per lit pixel, the window centred on x
-                    for (int k = x + window / 2 - window + 1; k <= x + window / 2; ++k) {
-                        if (k >= 0 && k < 320) sum += bits[y][static_cast<std::size_t>(k)] * (255 / window);
-                    }
+                    // The blur: 255 / window per lit pixel, the window centred on x.
+                    const int from = std::clamp(x + window / 2 - window + 1, 0, 320);
+                    const int to = std::clamp(x + window / 2 + 1, 0, 320);
+                    const int sum = (lit_before[static_cast<std::size_t>(to)] - lit_before[static_cast<std::size_t>(from)]) *
+                                    (255 / window);
                     ++area;
                     white += sum >= 136;
                     grey += sum > 120 && sum < 136;
                 }
             }
-            EXPECT_GE((white + grey) * 5, area * 2) << "frame " << f << " window " << window << ": gone";
-            EXPECT_LE(white * 5, area * 4) << "frame " << f << " window " << window << ": a white slab";
-            EXPECT_GE(grey * 16, area) << "frame " << f << " window " << window << ": no greys";
+            if (window == 10 || window == 60) {
+                EXPECT_GE((white + grey) * 5, area * 2) << "frame " << f << " window " << window << ": gone";
+                EXPECT_LE(white * 5, area * 4) << "frame " << f << " window " << window << ": a white slab";
+            }
+            // Only where some count of lit pixels lands in the greys: at a
+            // window of 11 a pixel counts 23, and 5 or 6 give 115 or 138.
+            const int step = 255 / window;
+            if (window == 10 || window == 60) {
+                EXPECT_GE(grey * 16, area) << "frame " << f << " window " << window << ": no greys";
+            } else if ((135 / step) * step > 120) {
+                EXPECT_GE(grey * 32, area) << "frame " << f << " window " << window << ": no greys";
+            }
         }
     }
 }

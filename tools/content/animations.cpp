@@ -51,7 +51,10 @@ void draw_ring(Canvas& canvas, double cx, double cy, double radius, double thick
 
 // ---- 0: a burst of spheres from one bright core, with its shock rings.
 // Restarted on the beat, so frame 0 is the moment of impact: a flash of
-// light behind the core, gone within four frames. The spheres fly out and
+// light behind the core, gone within four frames. The show restarts it at
+// every update of the beat's row and so holds frame 0 for about three
+// updates: the spheres have already broken out of the core there, a cluster
+// rather than one ball, and move on from the next frame. They fly out and
 // slow down, staying large and bright to the last frame the show plays
 // (about 64, at the end of each pattern, then through an additive zoom
 // trail, where they draw bright streaks).
@@ -79,9 +82,9 @@ void frame_burst(double s, Canvas& c) {
     Mat3 scale;
     scale.r = {Vec3{ball_radius, 0, 0}, Vec3{0, ball_radius, 0}, Vec3{0, 0, ball_radius}};
     for (const Vec3& d : directions) {
-        append_mesh(all, ball, scale, normalise(d) * (0.35 + 1.55 * spread));
+        append_mesh(all, ball, scale, normalise(d) * (0.9 + 1.0 * spread));
     }
-    const double core = 0.75 * (1.0 - spread) + 0.3;
+    const double core = 0.45 * (1.0 - spread) + 0.3;
     Mat3 core_scale;
     core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
     append_mesh(all, ball, core_scale, {0, 0, 0});
@@ -103,17 +106,16 @@ void lift_subject(Canvas& c) {
     }
 }
 
-// The tone of one of the block's triangles, seen turned by `turn`, as the
-// density of its hairlines: the top solid white, the side toward the light
-// (left) 0.56 and the other side 0.52. The show blurs the block along the
-// rows, where a lit pixel counts 255 / window (truncated) and so a density
-// gives a level that depends on the window; the contrast ramp then shows
-// levels 121 to 135 as greys. Over the windows the show swings through,
-// 0.56 shows mostly light grey to white and 0.52 mostly dark grey, sometimes
-// black: three clear steps of a lit solid where lines or gradients would
-// turn into white slabs. A rounded edge takes the darker of the tones of
-// its faces in view: a groove of another density would be smeared by the
-// blur into a band as wide as the window.
+constexpr double lit_side_mark = 0.56;
+constexpr double shaded_side_mark = 0.52;
+
+// The tone of one of the block's triangles, seen turned by `turn`: the top
+// solid white (1), a side face a mark saying which side it is, the side
+// toward the light (left) lit_side_mark and the other shaded_side_mark; the
+// marks are replaced by shade_sides with a density that falls down the face.
+// A rounded edge takes the darker of the tones of its faces in view: a
+// groove of another density would be smeared by the blur into a band as
+// wide as the window.
 double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat3& turn) {
     const Vec3 p = (block.points[static_cast<std::size_t>(t[0])] + block.points[static_cast<std::size_t>(t[1])] +
                     block.points[static_cast<std::size_t>(t[2])]) *
@@ -123,13 +125,63 @@ double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat
         const Vec3 n = turn * normalise(axis);
         if (n.z > 0) return 1.0;  // a face turned away: its edge with a face in view is that face's outline
         if (n.y > 0.6) return 1.0;
-        return n.x < 0 ? 0.56 : 0.52;
+        return n.x < 0 ? lit_side_mark : shaded_side_mark;
     };
     double tone = 1.0;
     if (std::abs(p.x) > 0.9 || std::abs(p.x) >= largest) tone = std::min(tone, face_tone({p.x, 0, 0}));
     if (std::abs(p.y) > 0.9 || std::abs(p.y) >= largest) tone = std::min(tone, face_tone({0, p.y, 0}));
     if (std::abs(p.z) > 0.9 || std::abs(p.z) >= largest) tone = std::min(tone, face_tone({0, 0, p.z}));
     return tone;
+}
+
+// Replaces the marks of the block's side faces with hairline densities that
+// fall in eight even steps from the sides' top row to their bottom row, the
+// same along each row so that the blur along the rows turns them into an
+// even grey: the side toward the light from 0.70 to 0.50, the other from
+// 0.64 to 0.44. The show blurs the block with a window w of 10 to 60
+// pixels, where a lit pixel counts 255 / w (truncated), so a density d gives
+// a level of 208 d to 255 d, depending on w; the contrast ramp then shows
+// levels 121 to 135 as greys. A face of one density would jump in and out of
+// that band as a whole when the window swings; the steps lie closer together
+// than the band is wide, so every window finds the band on each face: white
+// steps above, a grey step, black below, and as the window changes the grey
+// step moves up or down the face. Within a step every row is the same, which
+// keeps the grey step's edges level where a smooth fall would leave them
+// ragged, a different row in each column. Under the plain ramp the faces
+// read as lit from above, the light falling off downward.
+void shade_sides(Canvas& c) {
+    struct Side {
+        double mark, top, bottom;
+    };
+    const std::array<Side, 2> sides = {{{lit_side_mark, 0.70, 0.50}, {shaded_side_mark, 0.64, 0.44}}};
+    const auto side_at = [&c, &sides](std::size_t k) -> const Side* {
+        if (c.depth[k] >= 1e29) return nullptr;
+        for (const Side& side : sides) {
+            if (std::abs(c.grey[k] - side.mark) < 1e-9) return &side;
+        }
+        return nullptr;
+    };
+    // The steps are counted over the rows of both sides together, so that in
+    // every row the two sides take the same step and differ by 0.06: enough
+    // for column_screen to start each side's hairlines afresh at its edge,
+    // the same in every row of the step.
+    int first = Canvas::height;
+    int last = -1;
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            if (side_at(static_cast<std::size_t>(y * Canvas::width + x)) != nullptr) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+        }
+    }
+    for (int y = first; y <= last; ++y) {
+        const double down = last > first ? std::min(7.0, std::floor(8.0 * (y - first) / (last - first + 1))) / 7.0 : 0.0;
+        for (int x = 0; x < Canvas::width; ++x) {
+            const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+            if (const Side* side = side_at(k)) c.grey[k] = side->top + (side->bottom - side->top) * down;
+        }
+    }
 }
 
 // Clears every lit pixel of `frame` whose pixels above and below are both
@@ -162,7 +214,8 @@ void drop_single_rows(std::uint8_t* frame) {
 // contrast ramp, which shows every blurred run more than about half lit
 // as white: its faces are shaded in upright hairlines (column_screen), which
 // the blur turns into the face's grey while keeping its upper and lower
-// edges sharp; the faces' densities sit at the contrast ramp's greys.
+// edges sharp; the side faces' densities fall down the face across the
+// contrast ramp's greys (shade_sides).
 void frame_block(double s, Canvas& c) {
     const Mesh block = make_surface(128, 96, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
@@ -200,6 +253,7 @@ void frame_block(double s, Canvas& c) {
     m.specular = 0.0;
     m.rim = 0.0;
     draw_mesh(c, painted, turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
+    shade_sides(c);
 }
 
 // ---- 2: a barrel of large black and white checks that turns and wrings
