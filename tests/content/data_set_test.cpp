@@ -559,6 +559,24 @@ std::vector<std::array<int, 320>> frame_bits(const Bytes& file, int frame) {
     return rows;
 }
 
+struct Box {
+    std::size_t top, bottom, left, right;
+};
+
+// The box round the lit pixels above the floor (rows 0 to 149); top > bottom
+// where there are none.
+Box subject_box(const std::vector<std::array<int, 320>>& bits) {
+    Box box{150, 0, 320, 0};
+    for (std::size_t y = 0; y < 150; ++y) {
+        for (std::size_t x = 0; x < 320; ++x) {
+            if (bits[y][x] == 0) continue;
+            box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+            box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        }
+    }
+    return box;
+}
+
 // The animations shown through the blur along the rows: counted over 16
 // pixels of a row, no row may stand out from both of its neighbours by more
 // than 4 lit pixels (a comb: full and empty rows in turn, which the blur
@@ -676,14 +694,7 @@ TEST_F(DataSet, TheContrastRampsSolidsKeepTheirShadingAsLines) {
             EXPECT_GE(thin * 20, runs) << name << " frame " << f << ": no thin lines";
             EXPECT_GE(thick * 20, runs) << name << " frame " << f << ": no thick lines";
             // The subject's box, above the floor.
-            std::size_t top = 150, bottom = 0, left = 320, right = 0;
-            for (std::size_t y = 0; y < 150; ++y) {
-                for (std::size_t x = 0; x < 320; ++x) {
-                    if (bits[y][x] == 0) continue;
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                    left = std::min(left, x), right = std::max(right, x);
-                }
-            }
+            const auto [top, bottom, left, right] = subject_box(bits);
             for (const int window : {10, 60}) {
                 int area = 0, white = 0;
                 for (std::size_t y = top; y <= bottom; ++y) {
@@ -721,14 +732,7 @@ TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
     const int frames = static_cast<int>(file.size()) / frame_bytes;
     for (int f = 0; f < frames; f += 3) {
         const auto bits = frame_bits(file, f);
-        std::size_t top = 150, bottom = 0, left = 320, right = 0;
-        for (std::size_t y = 0; y < 150; ++y) {
-            for (std::size_t x = 0; x < 320; ++x) {
-                if (bits[y][x] == 0) continue;
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                left = std::min(left, x), right = std::max(right, x);
-            }
-        }
+        const auto [top, bottom, left, right] = subject_box(bits);
         ASSERT_LT(top, bottom) << "frame " << f;
         for (int window = 10; window <= 60; ++window) {
             int area = 0, white = 0, grey = 0;
