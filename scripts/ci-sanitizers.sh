@@ -11,7 +11,10 @@
 #   3. the fuzz targets, built with clang and libFuzzer, each run for
 #      FUZZ_SECONDS (60) from its seed corpus.
 # Build directories are $BUILD_PREFIX-asan, -tsan and -fuzz (BUILD_PREFIX
-# defaults to "build"). Each stage's time is printed at its end. The builds
+# defaults to "build"). The sanitizer builds compile at -O1, the level the
+# sanitizers' documentation suggests (fast enough checks, and half the compile
+# time of -O2), with line tables only (-g1): all a report's stack needs. The
+# fuzz targets keep -O2, for inputs per second. Each stage's time is printed at its end. The builds
 # made while the desktop test plays run at a lower priority than the show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +23,10 @@ prefix=${BUILD_PREFIX:-build}
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 werror=${CMAKE_WERROR:-ON}
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+fuzz_build_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
 stage() {
     echo "== $1" >&2
@@ -35,7 +42,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}
 
 stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B "$prefix-asan" -DMOLVAREN_SANITIZE=address,undefined -DMOLVAREN_WERROR="$werror" >/dev/null
+cmake -S . -B "$prefix-asan" -DMOLVAREN_SANITIZE=address,undefined -DMOLVAREN_WERROR="$werror" \
+    "${sanitizer_flags[@]}" >/dev/null
 cmake --build "$prefix-asan" -j "$jobs"
 source scripts/lib/desktop_test.bash
 (cd "$prefix-asan" && ctest --output-on-failure -j "$jobs" -E "^$desktop_test\$")
@@ -53,7 +61,7 @@ start_desktop_test "$prefix-asan" "$work/desktop.log"
 
 stage "the show and the play command under ThreadSanitizer"
 cmake -S . -B "$prefix-tsan" -DMOLVAREN_SANITIZE=thread -DMOLVAREN_WERROR="$werror" \
-    -DMOLVAREN_TESTS=OFF >/dev/null
+    "${sanitizer_flags[@]}" -DMOLVAREN_TESTS=OFF >/dev/null
 nice cmake --build "$prefix-tsan" -j "$jobs" --target molvaren molvaren-tool
 bash tests/scripts/show_headless.sh "$prefix-tsan" "$source_dir"
 source tests/scripts/lib/data_set.bash
@@ -105,6 +113,7 @@ stage_done
 
 stage "fuzz targets, $fuzz_seconds s each"
 CC=clang CXX=clang++ cmake -S . -B "$prefix-fuzz" -DMOLVAREN_FUZZ=ON -DMOLVAREN_SANITIZE=address,undefined \
+    "${fuzz_build_flags[@]}" \
     -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF >/dev/null
 nice cmake --build "$prefix-fuzz" -j "$jobs" --target fuzz_module fuzz_data fuzz_timeline fuzz_make_seeds
 # More seeds from the generated data set, made with the normal build's tool

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The show must come out bit for bit the same whatever compiles it. This builds
 # molvaren-tool twice more, with gcc at the optimisation the first build
-# directory lacks (-O3 beside a RelWithDebInfo build, -O2 beside a Release
-# one) and with clang at -O2, makes the data set with each build and with
+# directory lacks (-O2 beside an -O3 build such as Release, -O3 beside any
+# other) and with clang at -O2, makes the data set with each build and with
 # every build directory named on the command line (the first is the
 # reference), captures the whole show from the reference's data set with
 # each, and fails unless the data sets, updates.tsv and audio.wav are
@@ -31,24 +31,34 @@ fi
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(build)
 
-# configure_and_build DIR C_COMPILER CXX_COMPILER BUILD_TYPE
+# configure_and_build DIR C_COMPILER CXX_COMPILER LEVEL: the tool at
+# optimisation LEVEL, without debugging information (which changes no code,
+# only the compile time).
 configure_and_build() {
-    CC=$2 CXX=$3 cmake -S . -B "$1" -DCMAKE_BUILD_TYPE="$4" -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF \
+    CC=$2 CXX=$3 cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=$4 -DNDEBUG" \
+        "-DCMAKE_CXX_FLAGS_RELEASE=$4 -DNDEBUG" -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF \
         -DMOLVAREN_WERROR="$werror" >/dev/null
     cmake --build "$1" -j "$jobs" --target molvaren-tool >/dev/null
 }
-# build_type DIR: the build type cached in DIR.
-build_type() {
-    sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$1/CMakeCache.txt"
+# cached VARIABLE DIR: the value cached in DIR's CMakeCache.txt.
+cached() {
+    sed -n "s/^$1:[A-Z]*=//p" "$2/CMakeCache.txt"
 }
-if [ "$(build_type "${builds[0]}" 2>/dev/null)" = Release ]; then
-    gcc_dir=$prefix-o2 gcc_type=RelWithDebInfo gcc_level=-O2
+# level DIR: the optimisation level DIR compiles at (-O2 where none is cached).
+level() {
+    local type flags
+    type=$(cached CMAKE_BUILD_TYPE "$1")
+    flags=$(cached "CMAKE_CXX_FLAGS_${type^^}" "$1")
+    grep -o -- '-O[0-9s]' <<<"${flags:--O2}" | tail -n 1
+}
+if [ "$(level "${builds[0]}" 2>/dev/null)" = -O3 ]; then
+    gcc_dir=$prefix-o2 gcc_level=-O2
 else
-    gcc_dir=$prefix-o3 gcc_type=Release gcc_level=-O3
+    gcc_dir=$prefix-o3 gcc_level=-O3
 fi
 echo "building molvaren-tool with gcc $gcc_level and clang -O2" >&2
-configure_and_build "$gcc_dir" gcc g++ "$gcc_type"
-configure_and_build "$prefix-clang" clang clang++ RelWithDebInfo  # -O2
+configure_and_build "$gcc_dir" gcc g++ "$gcc_level"
+configure_and_build "$prefix-clang" clang clang++ -O2
 builds+=("$gcc_dir" "$prefix-clang")
 [ "$build_only" = 0 ] || exit 0
 
@@ -56,11 +66,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 describe() {
-    local compiler type sanitizers
-    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$1/CMakeCache.txt")
-    type=$(build_type "$1")
-    sanitizers=$(sed -n 's/^MOLVAREN_SANITIZE:[A-Z]*=//p' "$1/CMakeCache.txt")
-    echo "$("$compiler" --version | head -n 1), ${type:-RelWithDebInfo}${sanitizers:+, sanitizers $sanitizers}"
+    local compiler sanitizers
+    compiler=$(cached CMAKE_CXX_COMPILER "$1")
+    sanitizers=$(cached MOLVAREN_SANITIZE "$1")
+    echo "$("$compiler" --version | head -n 1), $(level "$1")${sanitizers:+, sanitizers $sanitizers}"
 }
 
 reference=""
