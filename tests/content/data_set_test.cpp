@@ -650,14 +650,19 @@ TEST_F(DataSet, TheFinaleHeadsAreBoldFilledShapes) {
     }
 }
 
-// The show reverses animation 2 every fourth row, so it mostly plays frames
-// 0 to 12: they must already move a lot, but by sliding large shapes a few
-// pixels at a time, which the block warp shows as moving tiles: from one
-// frame to the next at most 8 % of the pixels change.
-TEST_F(DataSet, AnimationTwoMovesWithinItsFirstTwelveFramesInLargeShapes) {
+// The show reverses animation 2 every fourth row, three updates a row and a
+// frame an update, so it plays frames 0 to 12 from 600 and, after the eight
+// rows at the end of the pattern without a reversal, 12 to 24 through the
+// block warp from 700. Both spans must move a lot, but by sliding large
+// shapes a few pixels at a time, which the block warp shows as moving tiles:
+// from one frame to the next at most 8 % of the pixels change.
+TEST_F(DataSet, AnimationTwoMovesWithinEachTwelveFramesItPlaysInLargeShapes) {
     const Bytes file = read_file(first / "na_eka.raw");
-    EXPECT_GE(differing_pixels(frame_bits(file, 0), frame_bits(file, 12)), 192 * 320 / 5);
-    for (int f = 0; f < 12; ++f) {
+    for (const int from : {0, 12}) {
+        EXPECT_GE(differing_pixels(frame_bits(file, from), frame_bits(file, from + 12)), 192 * 320 / 5)
+            << "frames " << from << " and " << from + 12;
+    }
+    for (int f = 0; f < 24; ++f) {
         const auto a = frame_bits(file, f), b = frame_bits(file, f + 1);
         EXPECT_LE(differing_pixels(a, b), 192 * 320 * 8 / 100) << "frames " << f << " and " << f + 1;
         EXPECT_GE(filled_fraction(a), 0.7) << "frame " << f;

@@ -256,53 +256,101 @@ void frame_block(double s, Canvas& c) {
     shade_sides(c);
 }
 
-// ---- 2: a barrel of large black and white checks that turns and wrings
-// itself to and fro. The show reverses it every fourth row, so it mostly
-// plays frames 0 to 12: in those frames it turns by more than half a check and
-// twists from one way to the other. It is shown without a blur and then
-// through the block warp, which cuts it into tiles of 40 pixels: checks
-// and rays far wider than a tile, moving a few pixels per frame, slide
-// through the tiles instead of flickering.
-constexpr int column_checks = 4;      // checks around the barrel
-constexpr int column_bands = 3;       // checks along the axis
-constexpr int wring_frames = 12;
-constexpr double turn_per_frame = 4.5 * pi / 180;  // radians
+// ---- 2: a large barrel of black and white checks, hopping and turning.
+// The show reverses it every fourth row, on the beat, so it mostly plays
+// frames 0 to 12 (from 600) and 12 to 24 (from 700, through the block warp):
+// between two reversals it turns by one check, and it hops, landing on the
+// frames the reversals turn it at. Lit in two tones: the white checks go
+// black where the light leaves them, and a gloss shows on the black ones, so
+// it reads as a solid; a black outline sets it off from a white halo. It
+// fills most of the frame, and most of the part the block warp magnifies, so
+// the warp cuts its checks, each wider than a tile, into blocks that slide as
+// it turns.
+constexpr int barrel_checks = 6;  // checks around the barrel
+constexpr int barrel_bands = 3;   // checks along the axis
+constexpr int beat_frames = 12;   // frames between two reversals
+constexpr double barrel_turn_per_frame = 2 * pi / barrel_checks / beat_frames;  // one check per beat
+constexpr double barrel_hop = 0.16;       // units, at the top of a hop
+constexpr double barrel_tilt = 0.35;      // radians: the lid in view
+constexpr double barrel_distance = 9.4;   // units from the camera, seen through a long lens
+constexpr double barrel_focal = 560.0;    // pixels per unit at distance 1
+const Vec3 barrel_light{-0.5, 0.5, -0.7};   // toward the light: upper left, mostly in front
+const Vec3 barrel_gloss{-0.76, -0.5, -0.41};  // a light whose reflection lands on the barrel's left, halfway up
 
 void frame_column(int i, Canvas& c, std::uint8_t* frame) {
-    const double twist = 0.45 * std::sin(pi * (i - wring_frames / 2.0) / wring_frames);  // radians, middle to tip
-    const int nu = column_checks * 12, nv = column_bands * 12;
-    Mesh column = make_surface(nu, nv, [twist](double u, double v) {
+    constexpr int nu = barrel_checks * 12, nv = barrel_bands * 12;
+    constexpr double radius = 1.5, half_height = 1.0, bulge = 0.2;
+    const auto side_radius = [](double h) { return radius * (1.0 - bulge * h * h); };
+    Mesh barrel = make_surface(nu, nv, [&side_radius](double u, double v) {
         const double theta = 2 * pi * u;
-        const double cs = std::cos(theta), sn = std::sin(theta);
-        const double n = 3.0;
-        const double k = std::pow(std::pow(std::abs(cs), n) + std::pow(std::abs(sn), n), -1.0 / n);
         const double h = 2 * v - 1;  // -1..1 along the axis
-        const double r = 0.9 * (1.0 - 0.22 * h * h);
-        const double a = twist * h;
-        const double x = r * k * cs, z = r * k * sn;
-        return Vec3{x * std::cos(a) - z * std::sin(a), 0.95 * h, x * std::sin(a) + z * std::cos(a)};
+        return Vec3{side_radius(h) * std::cos(theta), half_height * h, side_radius(h) * std::sin(theta)};
     });
+    // The lid: white, inside a black hoop (its outer fifth) that keeps it
+    // apart from the white checks below it.
+    constexpr int lid_rings = 5;
+    const Mesh lid = make_surface(nu, lid_rings, [&side_radius](double u, double v) {
+        const double theta = 2 * pi * u;
+        return Vec3{side_radius(1.0) * v * std::cos(theta), half_height, side_radius(1.0) * v * std::sin(theta)};
+    });
+    const std::size_t side_triangles = barrel.triangles.size();
+    append_mesh(barrel, lid, Mat3{}, {});
     // Checks follow the mesh cells, so their borders are sharp.
-    for (std::size_t t = 0; t < column.triangles.size(); ++t) {
-        const int cell = static_cast<int>(t / 2);
-        const int check_u = (cell % nu) * column_checks / nu, check_v = (cell / nu) * column_bands / nv;
-        column.paint.push_back((check_u + check_v) % 2 == 0 ? 1.0 : 0.1);
+    std::vector<bool> white_check;
+    for (std::size_t t = 0; t < barrel.triangles.size(); ++t) {
+        const bool side = t < side_triangles;
+        const int cell = static_cast<int>((side ? t : t - side_triangles) / 2);
+        white_check.push_back(side ? ((cell % nu) * barrel_checks / nu + (cell / nu) * barrel_bands / nv) % 2 == 0
+                                   : cell / nu < lid_rings - 1);
     }
-    const Mat3 turn = rotate_x(-0.3) * rotate_y(turn_per_frame * i);
-    // Behind it, four broad rays that turn slowly the other way: white wedges
-    // on black, few enough that the block warp cuts them into few pieces.
+    const double hop = barrel_hop * std::abs(std::sin(pi * i / beat_frames));
+    const Mat3 turn = rotate_x(-barrel_tilt) * rotate_y(barrel_turn_per_frame * i);
+    const Vec3 offset{0, hop - 0.14, barrel_distance};
+    // Behind it, a white halo and four broad white rays around it that turn
+    // slowly the other way.
     constexpr int rays = 4;
     for (int y = 0; y < Canvas::height; ++y) {
         for (int x = 0; x < Canvas::width; ++x) {
-            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.04 * i;
-            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = std::sin(rays * a) > 0.3 ? 1.0 : 0.0;
+            const double a = std::atan2(y + 0.5 - 96, x + 0.5 - 160) + 0.02 * i;
+            const bool halo = std::hypot((x + 0.5 - 160) / 135, (y + 0.5 - 96) / 112) < 1;
+            c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = halo || std::sin(rays * a) > 0.3 ? 1.0 : 0.0;
         }
     }
-    Material m;
-    m.ambient = 0.45;
-    m.rim = 0.0;
-    draw_mesh(c, column, turn, {0, 0.0, 6.4}, m, key_light);
-    // A black gap between the rays and the barrel keeps its shape apart:
+    // The white checks in the key light, and the black ones in the gloss
+    // alone, each drawn with the other kind painted out; a pixel is white
+    // where either is bright.
+    Material matte;
+    matte.ambient = 0.15;
+    matte.diffuse = 0.85;
+    matte.specular = 0.0;
+    matte.rim = 0.0;
+    Material gloss;
+    gloss.ambient = 0.0;
+    gloss.diffuse = 0.0;
+    gloss.specular = 1.0;
+    gloss.shininess = 24;
+    gloss.rim = 0.0;
+    Canvas shine;
+    barrel.paint.clear();
+    for (const bool white : white_check) barrel.paint.push_back(white ? 0.0 : 1.0);
+    draw_mesh(shine, barrel, turn, offset, gloss, barrel_gloss, barrel_focal);
+    barrel.paint.clear();
+    for (const bool white : white_check) barrel.paint.push_back(white ? 1.0 : 0.0);
+    draw_mesh(c, barrel, turn, offset, matte, barrel_light, barrel_focal);
+    // Where the surface turns away from view, black: the checks there, seen
+    // edge on, would be slivers; the black widens the outline over them.
+    Material grazing;
+    grazing.ambient = 0.0;
+    grazing.diffuse = 0.0;
+    grazing.specular = 0.0;
+    grazing.rim = 1.0;
+    Canvas edge;
+    barrel.paint.clear();
+    draw_mesh(edge, barrel, turn, offset, grazing, barrel_light, barrel_focal);
+    for (std::size_t k = 0; k < c.grey.size(); ++k) {
+        c.grey[k] = edge.grey[k] > 0.6 ? 0.0 : std::max(c.grey[k], shine.grey[k]);
+    }
+    // A black outline between the halo and the barrel keeps its shape apart:
     // the covered area widened by `gap` pixels (a square, in two passes).
     constexpr int gap = 7;
     std::vector<std::uint8_t> near(c.depth.size()), wide(c.depth.size());
@@ -324,7 +372,7 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
     for (std::size_t k = 0; k < c.grey.size(); ++k) {
         if (wide[k] != 0 && c.depth[k] >= 1e29) c.grey[k] = 0.0;
     }
-    threshold(c, frame, 0.3);
+    threshold(c, frame, 0.35);
 }
 
 // ---- 3: a ring (torus) rocking and tumbling, always tilted at least a
