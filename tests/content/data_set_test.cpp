@@ -889,6 +889,31 @@ TEST_F(DataSet, TheStripLivesInTheContrastRampsGreys) {
     }
 }
 
+// The emblems are white (index 136 or more) and must stand out from their
+// plates: seen through the ramp (level 16 x index - 1920 for indices 121 to
+// 135), the plate and outline pixels of every tile average at most grey
+// 120, below the middle of the ramp's band (16 to 240), so a white emblem
+// is at least 135 levels brighter than what surrounds it on average.
+TEST_F(DataSet, TheStripsEmblemsStandOutFromDarkPlates) {
+    const Bytes strip = read_file(first / "kooste.raw");
+    ASSERT_EQ(strip.size(), 448u * 47);
+    for (int t = 0; t < 7; ++t) {
+        long sum = 0;
+        int greys = 0;
+        for (int y = 0; y < 47; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const int v = strip[static_cast<std::size_t>(y * 448 + 64 * t + x)];
+                if (v >= 121 && v <= 135) {
+                    sum += 16 * v - 1920;
+                    ++greys;
+                }
+            }
+        }
+        ASSERT_GT(greys, 0) << "tile " << t;
+        EXPECT_LE(static_cast<double>(sum) / greys, 120.0) << "tile " << t;
+    }
+}
+
 // The pictures shown under the plain ramp are not dark: the gear's metal
 // averages 190 or more and covers at least 65 % of the wheel's disc of
 // radius 128 (which holds pi x 128^2 = 51,472 texels), so the gear scene,

@@ -139,19 +139,19 @@ constexpr int tile_width = 64;
 constexpr int tile_height = 47;
 
 // Signed distance (negative inside) of tile emblem `t` at (x, y), relative to
-// the tile's centre, in pixels. Bold shapes with strokes 5 pixels wide or
-// more, which stay shapes when the plasma's last bars blur them along the rows.
+// the tile's centre, in pixels. Bold shapes, their strokes mostly 7 pixels wide
+// or more, which stay shapes when the plasma's last bars blur them along the rows.
 double emblem_distance(int t, double x, double y) {
     const double r = std::hypot(x, y), a = std::atan2(y, x);
     switch (t) {
         case 0: {  // a gear with a hole
-            const double teeth = 16.0 + 4.5 * (std::cos(8 * a) > 0 ? 1 : 0);
-            return std::max(r - teeth, 7.0 - r);
+            const double teeth = 16.5 + 5.0 * (std::cos(8 * a) > 0 ? 1 : 0);
+            return std::max(r - teeth, 6.0 - r);
         }
         case 1: {  // a five-pointed star, one point up
             const double sector = 2 * pi / 5;
             const double phi = std::abs(std::fmod(a + pi / 2 + 10 * pi + sector / 2, sector) - sector / 2);
-            const double outer = 22, inner = 11;
+            const double outer = 22, inner = 12.5;
             const double tx = outer, ty = 0;
             const double ix = inner * std::cos(pi / 5), iy = inner * std::sin(pi / 5);
             const double ex = ix - tx, ey = iy - ty, len = std::hypot(ex, ey);
@@ -159,27 +159,27 @@ double emblem_distance(int t, double x, double y) {
             return -(ex * (py - ty) - ey * (px - tx)) / len;
         }
         case 2: {  // a target: a ring and a bull's eye
-            return std::min(std::abs(r - 16) - 3.5, r - 6);
+            return std::min(std::abs(r - 17) - 4.5, r - 6.0);
         }
         case 3: {  // three waves
             double d = 1e9;
             for (int k = -1; k <= 1; ++k) {
-                d = std::min(d, std::abs(y - 12.0 * k - 4.0 * std::sin(x * 0.22 + k)) - 3.0);
+                d = std::min(d, std::abs(y - 13.0 * k - 4.0 * std::sin(x * 0.22 + k)) - 3.5);
             }
-            return std::max(d, std::abs(x) - 24);
+            return std::max(d, std::abs(x) - 26);
         }
-        case 4: {  // a cross with a round boss, its arms 11 pixels thick
+        case 4: {  // a cross with a round boss, its arms 14 pixels thick
             const double ax = std::abs(x), ay = std::abs(y);
-            const double arms = std::min(std::max(ax - 5.5, ay - 21), std::max(ay - 5.5, ax - 21));
-            return std::min(arms, r - 10);
+            const double arms = std::min(std::max(ax - 7, ay - 21), std::max(ay - 7, ax - 24));
+            return std::min(arms, r - 11.5);
         }
         case 5: {  // a diamond with a diamond cut out of it
-            const double diamond = std::abs(x) + std::abs(y) * 1.15 - 23;
-            return std::max(diamond, 9 - (std::abs(x) + std::abs(y) * 1.15));
+            const double diamond = std::abs(x) * 0.95 + std::abs(y) * 1.15 - 24;
+            return std::max(diamond, 8 - (std::abs(x) * 0.95 + std::abs(y) * 1.15));
         }
         default: {  // a crescent and a star point
-            const double moon = std::max(r - 19, 15 - std::hypot(x - 8, y - 3));
-            const double dot = std::hypot(x - 13, y + 10) - 4.5;
+            const double moon = std::max(r - 20, 14 - std::hypot(x - 9, y - 3));
+            const double dot = std::hypot(x - 14, y + 10) - 5.5;
             return std::min(moon, dot);
         }
     }
@@ -189,17 +189,19 @@ double emblem_distance(int t, double x, double y) {
 // to 135 as the greys 16 to 240 and everything from 136 on as white, first
 // as it is and at the end through a blur of 15 pixels along the rows. That
 // blur adds up index / 15 over its window: 8 for indices 120 to 134, 9 for
-// 135 to 149. So the plates are a mixture of index 128 (grey 128) and 135
+// 135 to 149. So the plates are a mixture of index 125 (grey 80) and 135
 // (grey 240), spread evenly along each row: seen as they are, a ribbed grey
 // plate whose brightness is the share of 135; blurred, the same share gives
 // 120 + the number of 135s in the window, the ramp's whole band of greys.
+// The share stays between a fifth and two fifths, so the plate is a dark
+// grey both ways and the white emblem stands out from it, blurred too.
 // The emblem is white (index 150), inside a near-black outline (index 121).
 // 150 is as white as 255 under the ramp, but the blur adds only 10 of it per
 // pixel against the plate's 8 or 9, so a window turns white only when the
 // emblem covers about half of it: the emblems keep their own width blurred,
 // where 255 (17 a pixel) whitened every window that held two emblem pixels
 // and swelled each emblem into a lump 14 pixels wider.
-constexpr int plate_dark = 128;
+constexpr int plate_dark = 125;
 constexpr int plate_light = 135;
 constexpr int outline_index = 121;
 constexpr int emblem_index = 150;
@@ -211,10 +213,10 @@ void draw_tile(Bytes& strip, int t) {
             // The plate's light: lit from the upper left, a bevel along its
             // edges, a darker well behind the emblem.
             const int edge = std::min({x, y, tile_width - 1 - x, tile_height - 1 - y});
-            double light = 0.62 - 0.3 * y / tile_height;
+            double light = 0.40 - 0.2 * y / tile_height;
             if (edge <= 3) light = (x <= 3 || y <= 3) && x < tile_width - 4 && y < tile_height - 4 ? 0.95 : 0.08;
             const double cx = x + 0.5 - tile_width / 2.0, cy = y + 0.5 - tile_height / 2.0;
-            if (edge > 3) light -= 0.25 * std::exp(-(cx * cx + cy * cy) / 500.0);
+            if (edge > 3) light -= 0.12 * std::exp(-(cx * cx + cy * cy) / 500.0);
             carry += std::clamp(light, 0.0, 1.0);
             int index = plate_dark;
             if (carry >= 1.0) {
