@@ -30,8 +30,11 @@ need_built "$build/molvaren" "$build/molvaren-tool"
 command -v lintian >/dev/null || { echo "FAIL: lintian is missing (bash scripts/deps.sh test)" >&2; exit 1; }
 start_work
 installed=no
+# apt-get waits up to five minutes for another package manager (a timer's
+# upgrade, another test run) to let go of its lock rather than failing at once.
+apt_wait=(-o DPkg::Lock::Timeout=300)
 # Whatever happens, the package does not stay installed.
-trap 'end_work; [ "$installed" = no ] || apt-get remove --purge -y -qq molvaren >/dev/null 2>&1 || true' EXIT
+trap 'end_work; [ "$installed" = no ] || apt-get "${apt_wait[@]}" remove --purge -y -qq molvaren >/dev/null 2>&1 || true' EXIT
 export DEBIAN_FRONTEND=noninteractive
 
 phase_start=$SECONDS
@@ -57,7 +60,7 @@ grep -q '^E: ' "$work/lintian" && fail "lintian reports errors"
 phase "lintian"
 
 files_before=$(mktemp)
-(cd "$work" && apt-get install -y -qq "./$(basename "$package")") >"$work/apt-install" 2>&1 ||
+(cd "$work" && apt-get "${apt_wait[@]}" install -y -qq "./$(basename "$package")") >"$work/apt-install" 2>&1 ||
     { cat "$work/apt-install" >&2; exit 1; }
 installed=yes
 dpkg-query -L molvaren | LC_ALL=C sort >"$files_before"
@@ -79,7 +82,7 @@ diff -r /usr/share/molvaren/data "$work/remade" >/dev/null ||
     fail "the installed score does not make the installed data set: $(diff -rq /usr/share/molvaren/data "$work/remade" | head -3)"
 phase "run"
 
-apt-get remove --purge -y -qq molvaren >"$work/apt-remove" 2>&1 || { cat "$work/apt-remove" >&2; exit 1; }
+apt-get "${apt_wait[@]}" remove --purge -y -qq molvaren >"$work/apt-remove" 2>&1 || { cat "$work/apt-remove" >&2; exit 1; }
 installed=no
 if dpkg-query -W -f='${Status}' molvaren 2>/dev/null | grep -qv 'not-installed'; then
     fail "dpkg still knows the package: $(dpkg-query -W -f='${Status}' molvaren)"
