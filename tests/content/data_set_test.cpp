@@ -669,53 +669,58 @@ TEST_F(DataSet, AnimationTwoMovesWithinEachTwelveFramesItPlaysInLargeShapes) {
     }
 }
 
-// Animations 1 and 3 are shown through a blur along the rows and, from
-// position 200, under the contrast ramp, which shows a blurred run more than
-// about half lit as white and less as black. Their subjects are engraved in
-// horizontal lines that the blur keeps: every column through the subject
-// crosses both thin lines (2 or 3 rows, the shade) and thick ones (6 rows or
-// more, the light), and blurred as the show does with windows of 10 and 60,
-// the subject is neither a white slab nor gone: between a fifth and four
-// fifths of its box (above the floor) shows white.
-TEST_F(DataSet, TheContrastRampsSolidsKeepTheirShadingAsLines) {
-    for (const char* name : {"na_toka.raw"}) {
-        const Bytes file = read_file(first / name);
-        const int frames = static_cast<int>(file.size()) / frame_bytes;
-        for (int f = 0; f < frames; f += 3) {
-            const auto bits = frame_bits(file, f);
-            int thin = 0, thick = 0, runs = 0;
+// Animation 3 is shown only under the contrast ramp through a blur of 10,
+// where a lit pixel counts 25 (255 / 10, truncated): a run of ten with six
+// or more lit shows white, with exactly five a grey (125, inside the ramp's
+// greys 121 to 135), with four or fewer black. Blurred so, the ring reads as
+// a lit solid in three tones: over the box round its lit pixels, a fifth to
+// four fifths white (neither a slab nor gone) and at least an eighth a grey
+// (the box holds the hole and the corners round the ring too), as broad
+// areas: in at least four fifths of the grey places the grey runs on for 8
+// pixels or more along the row, not one-pixel stripes between white and
+// black. (Engraved in horizontal lines, it showed white streaks and almost
+// no grey.)
+TEST_F(DataSet, AnimationThreeIsALitSolidInThreeTonesUnderTheContrastRamp) {
+    const Bytes file = read_file(first / "na_toka.raw");
+    const int frames = static_cast<int>(file.size()) / frame_bytes;
+    constexpr int window = 10;
+    for (int f = 0; f < frames; f += 3) {
+        const auto bits = frame_bits(file, f);
+        std::size_t top = 192, bottom = 0, left = 320, right = 0;
+        for (std::size_t y = 0; y < 192; ++y) {
             for (std::size_t x = 0; x < 320; ++x) {
-                for (std::size_t y = 0; y < 150; ++y) {  // above the floor
-                    if (bits[y][x] == 0 || (y > 0 && bits[y - 1][x] != 0)) continue;
-                    std::size_t end = y;
-                    while (end < 192 && bits[end][x] != 0) ++end;
-                    const std::size_t length = end - y;
-                    ++runs;
-                    thin += length == 2 || length == 3;
-                    thick += length >= 6;
-                }
-            }
-            ASSERT_GT(runs, 0) << name << " frame " << f;
-            EXPECT_GE(thin * 20, runs) << name << " frame " << f << ": no thin lines";
-            EXPECT_GE(thick * 20, runs) << name << " frame " << f << ": no thick lines";
-            // The subject's box, above the floor.
-            const auto [top, bottom, left, right] = subject_box(bits);
-            for (const int window : {10, 60}) {
-                int area = 0, white = 0;
-                for (std::size_t y = top; y <= bottom; ++y) {
-                    for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
-                        int sum = 0;  // the blur: 255 / window per lit pixel, the window centred on x
-                        for (int k = x + window / 2 - window + 1; k <= x + window / 2; ++k) {
-                            if (k >= 0 && k < 320) sum += bits[y][static_cast<std::size_t>(k)] * (255 / window);
-                        }
-                        ++area;
-                        white += sum >= 136;
-                    }
-                }
-                EXPECT_GE(white * 5, area) << name << " frame " << f << " window " << window;
-                EXPECT_LE(white * 5, area * 4) << name << " frame " << f << " window " << window;
+                if (bits[y][x] == 0) continue;
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
             }
         }
+        ASSERT_LT(top, bottom) << "frame " << f;
+        int area = 0, white = 0, grey = 0, broad_grey = 0;
+        for (std::size_t y = top; y <= bottom; ++y) {
+            std::vector<int> level(320, 0);  // the blur: 255 / window per lit pixel, the window centred on x
+            for (int x = 0; x < 320; ++x) {
+                for (int k = x + window / 2 - window + 1; k <= x + window / 2; ++k) {
+                    if (k >= 0 && k < 320) level[static_cast<std::size_t>(x)] += bits[y][static_cast<std::size_t>(k)] * (255 / window);
+                }
+            }
+            const auto is_grey = [&level](int x) {
+                return x >= 0 && x < 320 && level[static_cast<std::size_t>(x)] > 120 && level[static_cast<std::size_t>(x)] < 136;
+            };
+            for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
+                ++area;
+                white += level[static_cast<std::size_t>(x)] >= 136;
+                if (!is_grey(x)) continue;
+                ++grey;
+                int from = x, to = x;
+                while (is_grey(from - 1)) --from;
+                while (is_grey(to + 1)) ++to;
+                broad_grey += to - from + 1 >= 8;
+            }
+        }
+        EXPECT_GE(white * 5, area) << "frame " << f << ": gone";
+        EXPECT_LE(white * 5, area * 4) << "frame " << f << ": a white slab";
+        EXPECT_GE(grey * 8, area) << "frame " << f << ": no greys";
+        EXPECT_GE(broad_grey * 5, grey * 4) << "frame " << f << ": the greys in stripes";
     }
 }
 

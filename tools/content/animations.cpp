@@ -97,15 +97,6 @@ void frame_burst(double s, Canvas& c) {
     }
 }
 
-// The subject's darkest shade raised to a quarter: in line_screen, two
-// whole rows of every eight, which a blur along the rows keeps as a line,
-// so the shadow side still shows its lines under the contrast ramp.
-void lift_subject(Canvas& c) {
-    for (std::size_t k = 0; k < c.grey.size(); ++k) {
-        if (c.depth[k] < 1e29) c.grey[k] = 0.27 + 0.73 * c.grey[k];
-    }
-}
-
 constexpr double lit_side_mark = 0.56;
 constexpr double shaded_side_mark = 0.52;
 
@@ -378,8 +369,15 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
 // ---- 3: a ring (torus) rocking and tumbling, always tilted at least a
 // third of the way toward the viewer so that it never shows as a thin
 // strip, and small enough that its whole outline stays within the 192
-// visible rows. Shown under the contrast ramp through a blur of 10, in
-// the engraved lines of animation 1.
+// visible rows. Shown only under the contrast ramp through a blur of 10,
+// where a lit pixel counts 25: a run of ten pixels with six or more lit is
+// white, with exactly five a grey (level 125, inside the ramp's greys 121 to
+// 135), with four or fewer black. So it is cut in three tones, like a
+// stencil: the lit side white, the rest of the ring every other pixel lit
+// (five in every ten, whatever the run's start), and nothing black but the
+// hole and the background, so that its whole outline shows.
+constexpr double torus_lit = 0.5;  // above this light, white
+
 void frame_torus(double s, Canvas& c) {
     const Mesh torus = make_surface(72, 36, [](double u, double v) {
         const double a = 2 * pi * u, b = 2 * pi * v;
@@ -388,16 +386,18 @@ void frame_torus(double s, Canvas& c) {
     });
     const double tilt = 0.75 + 0.4 * std::sin(pi * s);  // radians from edge-on: 43 to 66 degrees
     const Mat3 turn = rotate_z(0.5 * std::sin(2 * pi * s) - 0.25) * rotate_y(0.5 * std::cos(pi * s)) * rotate_x(-tilt);
-    // Lit from the side with no ambient light or rim, so that its far side
-    // falls to the thinnest lines and the shading reads across the ring.
+    // Lit from the upper left and in front, with a gloss, so that the white
+    // part is a broad crescent that slides round the ring as it tumbles.
     Material m;
     m.ambient = 0.0;
-    m.diffuse = 1.15;
+    m.diffuse = 1.0;
     m.specular = 0.5;
     m.shininess = 30;
     m.rim = 0.0;
-    draw_mesh(c, torus, turn, {0.25 * std::sin(2 * pi * s), 0, 6.0}, m, block_light);
-    lift_subject(c);
+    draw_mesh(c, torus, turn, {0.25 * std::sin(2 * pi * s), 0, 6.0}, m, key_light);
+    for (std::size_t k = 0; k < c.grey.size(); ++k) {
+        if (c.depth[k] < 1e29) c.grey[k] = c.grey[k] > torus_lit ? 1.0 : 0.5;
+    }
 }
 
 // A head as a displaced sphere: nose, eye sockets, brows, mouth, chin, ears,
@@ -569,7 +569,7 @@ Bytes make_animation(int number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
             case 1: frame_block(s, canvas); column_screen(canvas, frame); drop_single_rows(frame); break;
             case 2: frame_column(i, canvas, frame); break;
-            case 3: frame_torus(s, canvas); line_screen(canvas, frame); drop_single_rows(frame); break;
+            case 3: frame_torus(s, canvas); column_screen(canvas, frame); drop_single_rows(frame); break;
             case 4: frame_head_turn(s, canvas, bald, frame); break;
             case 5: frame_orb(s, canvas); dither_rows(canvas, frame); break;
             case 6: frame_head_nod(s, canvas, bearded, frame); break;
