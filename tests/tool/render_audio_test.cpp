@@ -289,7 +289,7 @@ TEST_F(RenderAudio, LengthsAWavCannotHoldAreRefusedWithTheLimit) {
 
 TEST_F(RenderAudio, CutShortModuleIsRefusedWithItsReason) {
     auto image = two_notes();
-    image.resize(image.size() - 10);
+    image.erase(image.end() - 10, image.end());
     write(dir / "cut.mod", image);
     EXPECT_EQ(run((dir / "cut.mod").string() + " " + (dir / "cut.wav").string()), 1);
     EXPECT_NE(err.find("cut.mod"), std::string::npos) << err;
