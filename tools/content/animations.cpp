@@ -465,17 +465,37 @@ Mesh head_mesh(bool old_man) {
     return mesh;
 }
 
-// The heads are cut in three tones, like a stencil: the lit skin white, the
-// half-lit skin a quarter of its pixels lit at random, the shadow side and
-// the features black. The finale shows them through an additive zoom trail
-// that keeps nine tenths of the last picture and adds a fifth of the new
-// one: the white settles at full white within seven updates, the quarter-lit
-// skin near half white, and the black parts fade to the glow the trail
-// carries outward. The random quarter is the same in every frame: without a
-// pattern it gives no moire where the trail enlarges it over itself, and
-// fixed, it does not flicker as grain. Only the skin facing the light is
-// white: the trail spreads every white pixel into a glow, and the warp that
-// follows magnifies the middle, which more white washed out.
+// Where the finale's zoom trail enlarges from (screen pixels). Each update
+// it keeps nine tenths of the last picture, enlarged by about 5 % about this
+// point, and adds a fifth of the new frame: whatever lies nearer this point
+// is carried outward over what lies beyond it, so a head off to one side
+// leaves a bright fan on one side and a hard black edge on the other.
+constexpr double trail_centre_x = 160, trail_centre_y = 120;
+constexpr double head_focal = 300.0;  // pixels per unit at distance 1, as draw_mesh's default
+
+// The offset that puts the head's centre at screen pixel (x, y) at `distance`.
+Vec3 head_at(double x, double y, double distance) {
+    return {(x - 160) * distance / head_focal, (96 - y) * distance / head_focal, distance};
+}
+
+// The skin's light in five tones, as the fraction of its pixels lit: the
+// trail sums a still density d to a level of about 510 d, so only the skin
+// facing the light is solid (and settles at full white), the lit skin two
+// fifths (near white), the half-lit skin a fifth (near half grey), the skin
+// turning away a few pixels (a dark grey that still shows the outline). The
+// earlier stencil of white and a quarter, seen nearer, burnt out: its white
+// filled most of the face and the trail's glow filled the rest. The random
+// thresholds are the same in every frame: without a pattern the dither
+// gives no moire where the trail enlarges it over itself, and fixed, it does
+// not flicker as grain.
+double skin_density(double light) {
+    if (light > 0.74) return 1.0;
+    if (light > 0.55) return 0.4;
+    if (light > 0.3) return 0.2;
+    if (light > 0.12) return 0.07;
+    return 0.0;
+}
+
 void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::uint8_t* frame, std::uint32_t seed) {
     Material m;
     m.ambient = 0.1;
@@ -483,24 +503,23 @@ void draw_head(const Mesh& head, const Mat3& turn, Vec3 offset, Canvas& c, std::
     m.specular = 0.2;
     m.shininess = 16;
     m.rim = 0.0;
-    draw_mesh(c, head, turn, offset, m, head_light);
-    for (std::size_t k = 0; k < c.grey.size(); ++k) {
-        const double v = c.grey[k];
-        c.grey[k] = v > 0.6 ? 1.0 : (v > 0.25 ? 0.25 : 0.0);
-    }
+    draw_mesh(c, head, turn, offset, m, head_light, head_focal);
+    for (double& v : c.grey) v = skin_density(v);
     dither_noise(c, frame, seed);
 }
 
-// ---- 4: a bald head turning from one side to the other and swaying the
-// way it looks, so that the finale's trail, which keeps most of the last
-// picture, still shows it moving at every update. The heads ease in and out
-// of their turns and turn only so far that both eyes stay in view.
+// ---- 4: a bald head turning from one side to the other, large and with its
+// nose near the trail's centre, so the trail's enlarged copies of the last
+// pictures spread out around it evenly, and the block warp, which magnifies
+// the middle of the picture twice in tiles of 40 pixels, shows its eye
+// sockets and mouth as large dark shapes. The heads ease in and out of
+// their turns and turn only so far that both eyes stay in view.
 double ease(double s) { return 0.5 - 0.5 * std::cos(pi * s); }
 
 void frame_head_turn(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double look = ease(s) - 0.5;  // -0.5..0.5
     const Mat3 turn = rotate_z(-0.25 * look) * rotate_y(1.1 * look) * rotate_x(0.1 - 0.2 * std::sin(pi * s));
-    draw_head(head, turn, {0.9 * look, -0.2 + 0.12 * std::sin(pi * s), 5.4}, c, frame, 4000u);
+    draw_head(head, turn, head_at(trail_centre_x + 12 * look, trail_centre_y - 8 - 4 * std::sin(pi * s), 3.9), c, frame, 4000u);
 }
 
 // ---- 5: a glowing banded orb with three moons circling it, and rays of
@@ -544,14 +563,13 @@ void frame_orb(double s, Canvas& c) {
 }
 
 // ---- 6: an old bearded head nodding as it looks from one side to the
-// other, leaning into the look. Set back a little further than the bald
-// head: the block warp of the finale magnifies the middle of the picture
-// twice, and a nearer head filled it with the white of its skin (both heads
-// sit further back than they did for the same reason).
+// other, leaning into the look, its face near the trail's centre like the
+// bald head's and its beard's strands running down and out from it, the way
+// the trail carries them.
 void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) {
     const double look = ease(s) - 0.5;
     const Mat3 turn = rotate_z(0.2 * look) * rotate_x(-0.05 + 0.45 * std::sin(pi * s) - 0.2) * rotate_y(-1.0 * look);
-    draw_head(head, turn, {-0.8 * look, -0.12 - 0.1 * std::sin(pi * s), 6.6}, c, frame, 6000u);
+    draw_head(head, turn, head_at(trail_centre_x - 12 * look, trail_centre_y - 20 + 4 * std::sin(pi * s), 4.3), c, frame, 6000u);
 }
 
 }  // namespace
