@@ -9,7 +9,13 @@
 #      dummy audio driver, whose audio thread runs the player while the main
 #      thread reads the song position;
 #   3. the fuzz targets, built with clang and libFuzzer, each run for
-#      FUZZ_SECONDS (60) from its seed corpus.
+#      FUZZ_SECONDS (60) from its seed corpus, one at a time.
+#
+#   scripts/ci-sanitizers.sh [--beside-fuzzing COMMAND...]
+#
+# A COMMAND given runs in the background while the fuzz targets run (they
+# keep one processor busy) and must succeed too; CI compares the builds'
+# captures there.
 # Build directories are $BUILD_PREFIX-asan, -tsan and -fuzz (BUILD_PREFIX
 # defaults to "build"). The sanitizer builds compile at -O1, the level the
 # sanitizers' documentation suggests (fast enough checks, and half the compile
@@ -23,6 +29,11 @@ prefix=${BUILD_PREFIX:-build}
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 werror=${CMAKE_WERROR:-ON}
+beside=()
+if [ "${1:-}" = --beside-fuzzing ]; then
+    shift
+    beside=("$@")
+fi
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 fuzz_build_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
@@ -50,8 +61,10 @@ source scripts/lib/desktop_test.bash
 stage_done
 
 work=$(mktemp -d)
+beside_pid=
 cleanup() {
     stop_desktop_test
+    [ -z "$beside_pid" ] || kill -TERM -- "-$beside_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -128,6 +141,13 @@ fi
 # generated module): the data target writes a directory of
 # files per input and closes its standard error (the loader reports every
 # refused file there); the timeline target draws up to ten updates per input.
+if [ ${#beside[@]} -gt 0 ]; then
+    echo "== beside the fuzz targets: ${beside[*]}" >&2
+    set -m  # in a process group of its own, ended whole if this script fails
+    "${beside[@]}" >"$work/beside.log" 2>&1 &
+    beside_pid=$!
+    set +m
+fi
 declare -A fuzz_flags=(
     [module]="-max_len=131072"
     [data]="-close_fd_mask=2"
@@ -151,6 +171,16 @@ for target in module data timeline; do
     echo "ok: fuzz_$target ran $runs inputs in $fuzz_seconds s without a finding" >&2
 done
 stage_done
+
+if [ -n "$beside_pid" ]; then
+    stage "waiting for ${beside[*]}"
+    beside_status=0
+    wait "$beside_pid" || beside_status=$?
+    beside_pid=
+    cat "$work/beside.log" >&2
+    [ "$beside_status" = 0 ] || { echo "FAIL: ${beside[*]}: status $beside_status" >&2; exit 1; }
+    stage_done
+fi
 
 stage "waiting for $desktop_test under AddressSanitizer"
 desktop_status=0
