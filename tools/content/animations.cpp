@@ -310,17 +310,8 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
     // The white checks in the key light, and the black ones in the gloss
     // alone, each drawn with the other kind painted out; a pixel is white
     // where either is bright.
-    Material matte;
-    matte.ambient = 0.15;
-    matte.diffuse = 0.85;
-    matte.specular = 0.0;
-    matte.rim = 0.0;
-    Material gloss;
-    gloss.ambient = 0.0;
-    gloss.diffuse = 0.0;
-    gloss.specular = 1.0;
-    gloss.shininess = 24;
-    gloss.rim = 0.0;
+    const Material matte{.ambient = 0.15, .diffuse = 0.85, .specular = 0.0, .rim = 0.0};
+    const Material gloss{.ambient = 0.0, .diffuse = 0.0, .specular = 1.0, .shininess = 24, .rim = 0.0};
     Canvas shine;
     barrel.paint.clear();
     for (const bool white : white_check) barrel.paint.push_back(white ? 0.0 : 1.0);
@@ -330,11 +321,7 @@ void frame_column(int i, Canvas& c, std::uint8_t* frame) {
     draw_mesh(c, barrel, turn, offset, matte, barrel_light, barrel_focal);
     // Where the surface turns away from view, black: the checks there, seen
     // edge on, would be slivers; the black widens the outline over them.
-    Material grazing;
-    grazing.ambient = 0.0;
-    grazing.diffuse = 0.0;
-    grazing.specular = 0.0;
-    grazing.rim = 1.0;
+    const Material grazing{.ambient = 0.0, .diffuse = 0.0, .specular = 0.0, .rim = 1.0};
     Canvas edge;
     barrel.paint.clear();
     draw_mesh(edge, barrel, turn, offset, grazing, barrel_light, barrel_focal);
