@@ -8,12 +8,13 @@
 # each, and fails unless the data sets, updates.tsv and audio.wav are
 # byte-identical.
 #
-#   scripts/compare-builds.sh [BUILD_DIR...]     (default: build)
+#   scripts/compare-builds.sh [--after STATUS_FILE] [BUILD_DIR...]   (default: build)
 #   scripts/compare-builds.sh --build-only [BUILD_DIR]
 #
 # --build-only makes the two builds and stops, so that CI can compile them
 # at a low priority while other stages run; the comparison then finds them
-# built.
+# built. --after waits until STATUS_FILE exists (CI writes the status of the
+# --build-only run there) and stops unless it holds 0.
 #
 # Build directories are $BUILD_PREFIX-o3 (or -o2) and $BUILD_PREFIX-clang
 # (BUILD_PREFIX defaults to "build").
@@ -27,6 +28,10 @@ build_only=0
 if [ "${1:-}" = --build-only ]; then
     build_only=1
     shift
+elif [ "${1:-}" = --after ]; then
+    until [ -e "$2" ]; do sleep 1; done
+    [ "$(cat "$2")" = 0 ] || { echo "FAIL: the builds to compare were not made (status $(cat "$2") in $2)" >&2; exit 1; }
+    shift 2
 fi
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(build)
