@@ -563,11 +563,11 @@ struct Box {
     std::size_t top, bottom, left, right;
 };
 
-// The box round the lit pixels above the floor (rows 0 to 149); top > bottom
-// where there are none.
-Box subject_box(const std::vector<std::array<int, 320>>& bits) {
-    Box box{150, 0, 320, 0};
-    for (std::size_t y = 0; y < 150; ++y) {
+// The box round the lit pixels above row `floor` (the intro block's floor
+// starts at row 150); top > bottom where there are none.
+Box subject_box(const std::vector<std::array<int, 320>>& bits, std::size_t floor = 150) {
+    Box box{floor, 0, 320, 0};
+    for (std::size_t y = 0; y < floor; ++y) {
         for (std::size_t x = 0; x < 320; ++x) {
             if (bits[y][x] == 0) continue;
             box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
@@ -575,6 +575,21 @@ Box subject_box(const std::vector<std::array<int, 320>>& bits) {
         }
     }
     return box;
+}
+
+// A row as the show's blur along the rows leaves it: 255 / window (truncated)
+// for each lit pixel in the window centred on x.
+std::array<int, 320> blurred_row(const std::array<int, 320>& row, int window) {
+    std::array<int, 321> lit_before{};  // lit pixels of the row left of x
+    for (std::size_t x = 0; x < 320; ++x) lit_before[x + 1] = lit_before[x] + row[x];
+    std::array<int, 320> level{};
+    for (int x = 0; x < 320; ++x) {
+        const int from = std::clamp(x + window / 2 - window + 1, 0, 320);
+        const int to = std::clamp(x + window / 2 + 1, 0, 320);
+        level[static_cast<std::size_t>(x)] =
+            (lit_before[static_cast<std::size_t>(to)] - lit_before[static_cast<std::size_t>(from)]) * (255 / window);
+    }
+    return level;
 }
 
 // The animations shown through the blur along the rows: counted over 16
@@ -686,23 +701,11 @@ TEST_F(DataSet, AnimationThreeIsALitSolidInThreeTonesUnderTheContrastRamp) {
     constexpr int window = 10;
     for (int f = 0; f < frames; f += 3) {
         const auto bits = frame_bits(file, f);
-        std::size_t top = 192, bottom = 0, left = 320, right = 0;
-        for (std::size_t y = 0; y < 192; ++y) {
-            for (std::size_t x = 0; x < 320; ++x) {
-                if (bits[y][x] == 0) continue;
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                left = std::min(left, x), right = std::max(right, x);
-            }
-        }
+        const auto [top, bottom, left, right] = subject_box(bits, 192);
         ASSERT_LT(top, bottom) << "frame " << f;
         int area = 0, white = 0, grey = 0, broad_grey = 0;
         for (std::size_t y = top; y <= bottom; ++y) {
-            std::vector<int> level(320, 0);  // the blur: 255 / window per lit pixel, the window centred on x
-            for (int x = 0; x < 320; ++x) {
-                for (int k = x + window / 2 - window + 1; k <= x + window / 2; ++k) {
-                    if (k >= 0 && k < 320) level[static_cast<std::size_t>(x)] += bits[y][static_cast<std::size_t>(k)] * (255 / window);
-                }
-            }
+            const auto level = blurred_row(bits[y], window);
             const auto is_grey = [&level](int x) {
                 return x >= 0 && x < 320 && level[static_cast<std::size_t>(x)] > 120 && level[static_cast<std::size_t>(x)] < 136;
             };
@@ -747,14 +750,9 @@ TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
         for (int window = 10; window <= 60; ++window) {
             int area = 0, white = 0, grey = 0;
             for (std::size_t y = top; y <= bottom; ++y) {
-                std::array<int, 321> lit_before{};  // lit pixels of the row left of x
-                for (std::size_t x = 0; x < 320; ++x) lit_before[x + 1] = lit_before[x] + bits[y][x];
+                const auto level = blurred_row(bits[y], window);
                 for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
-                    // The blur: 255 / window per lit pixel, the window centred on x.
-                    const int from = std::clamp(x + window / 2 - window + 1, 0, 320);
-                    const int to = std::clamp(x + window / 2 + 1, 0, 320);
-                    const int sum = (lit_before[static_cast<std::size_t>(to)] - lit_before[static_cast<std::size_t>(from)]) *
-                                    (255 / window);
+                    const int sum = level[static_cast<std::size_t>(x)];
                     ++area;
                     white += sum >= 136;
                     grey += sum > 120 && sum < 136;
