@@ -20,8 +20,9 @@
 # defaults to "build"). The sanitizer builds compile at -O1, the level the
 # sanitizers' documentation suggests (fast enough checks, and half the compile
 # time of -O2), with line tables only (-g1): all a report's stack needs. The
-# fuzz targets keep -O2, for inputs per second. Each stage's time is printed at its end. The builds
-# made while the desktop test plays run at a lower priority than the show.
+# fuzz targets keep -O2, for inputs per second. Each stage's time is printed
+# at its end. The builds made while the desktop test plays run at a lower
+# priority than the show.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
