@@ -12,10 +12,15 @@
 #      FUZZ_SECONDS (60) from its seed corpus, one at a time.
 #
 #   scripts/ci-sanitizers.sh [--beside-fuzzing COMMAND...]
+#   scripts/ci-sanitizers.sh --build-only
 #
 # A COMMAND given runs in the background while the fuzz targets run (they
 # keep one processor busy) and must succeed too; CI compares the builds'
-# captures there.
+# captures there. --build-only makes the three builds and stops: CI starts it
+# at the lowest priority before the normal tests, so that the builds take the
+# time the processors would idle. Each build holds a lock on its directory
+# while it configures and compiles, so a stage whose build is under way in
+# another process waits for it and then finds it done.
 # Build directories are $BUILD_PREFIX-asan, -tsan and -fuzz (BUILD_PREFIX
 # defaults to "build"). The sanitizer builds compile at -O1, the level the
 # sanitizers' documentation suggests (fast enough checks, and half the compile
@@ -31,14 +36,45 @@ jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 werror=${CMAKE_WERROR:-ON}
 beside=()
+build_only=0
 if [ "${1:-}" = --beside-fuzzing ]; then
     shift
     beside=("$@")
+elif [ "${1:-}" = --build-only ]; then
+    build_only=1
 fi
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 fuzz_build_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+
+# locked DIR STEPS: the function STEPS (configure and compile) run while
+# holding DIR's build lock.
+locked() {
+    mkdir -p "$1"
+    (flock 9; "$2") 9>"$1/.build.lock"
+}
+asan_steps() {
+    cmake -S . -B "$prefix-asan" -DMOLVAREN_SANITIZE=address,undefined -DMOLVAREN_WERROR="$werror" \
+        "${sanitizer_flags[@]}" >/dev/null
+    cmake --build "$prefix-asan" -j "$jobs"
+}
+tsan_steps() {
+    cmake -S . -B "$prefix-tsan" -DMOLVAREN_SANITIZE=thread -DMOLVAREN_WERROR="$werror" \
+        "${sanitizer_flags[@]}" -DMOLVAREN_TESTS=OFF >/dev/null
+    nice cmake --build "$prefix-tsan" -j "$jobs" --target molvaren molvaren-tool
+}
+fuzz_steps() {
+    CC=clang CXX=clang++ cmake -S . -B "$prefix-fuzz" -DMOLVAREN_FUZZ=ON -DMOLVAREN_SANITIZE=address,undefined \
+        "${fuzz_build_flags[@]}" -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF >/dev/null
+    nice cmake --build "$prefix-fuzz" -j "$jobs" --target fuzz_module fuzz_data fuzz_timeline fuzz_make_seeds
+}
+if [ "$build_only" = 1 ]; then
+    locked "$prefix-asan" asan_steps
+    locked "$prefix-tsan" tsan_steps
+    locked "$prefix-fuzz" fuzz_steps
+    exit 0
+fi
 
 stage() {
     echo "== $1" >&2
@@ -54,9 +90,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:exitcode=66}
 
 stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B "$prefix-asan" -DMOLVAREN_SANITIZE=address,undefined -DMOLVAREN_WERROR="$werror" \
-    "${sanitizer_flags[@]}" >/dev/null
-cmake --build "$prefix-asan" -j "$jobs"
+locked "$prefix-asan" asan_steps
 source scripts/lib/desktop_test.bash
 (cd "$prefix-asan" && ctest --output-on-failure -j "$jobs" -E "^$desktop_test\$")
 stage_done
@@ -74,9 +108,7 @@ desktop_start=$SECONDS
 start_desktop_test "$prefix-asan" "$work/desktop.log"
 
 stage "the show and the play command under ThreadSanitizer"
-cmake -S . -B "$prefix-tsan" -DMOLVAREN_SANITIZE=thread -DMOLVAREN_WERROR="$werror" \
-    "${sanitizer_flags[@]}" -DMOLVAREN_TESTS=OFF >/dev/null
-nice cmake --build "$prefix-tsan" -j "$jobs" --target molvaren molvaren-tool
+locked "$prefix-tsan" tsan_steps
 bash tests/scripts/show_headless.sh "$prefix-tsan" "$source_dir"
 source tests/scripts/lib/data_set.bash
 make_module "$work/song.mod"
@@ -126,10 +158,7 @@ echo "ok: the show's timer thread ran cleanly under ThreadSanitizer" >&2
 stage_done
 
 stage "fuzz targets, $fuzz_seconds s each"
-CC=clang CXX=clang++ cmake -S . -B "$prefix-fuzz" -DMOLVAREN_FUZZ=ON -DMOLVAREN_SANITIZE=address,undefined \
-    "${fuzz_build_flags[@]}" \
-    -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF >/dev/null
-nice cmake --build "$prefix-fuzz" -j "$jobs" --target fuzz_module fuzz_data fuzz_timeline fuzz_make_seeds
+locked "$prefix-fuzz" fuzz_steps
 # More seeds from the generated data set, made with the normal build's tool
 # (too large to keep in the repository): its module and the whole set.
 normal_build=${NORMAL_BUILD:-build}

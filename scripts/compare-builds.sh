@@ -8,13 +8,13 @@
 # each, and fails unless the data sets, updates.tsv and audio.wav are
 # byte-identical.
 #
-#   scripts/compare-builds.sh [--after STATUS_FILE] [BUILD_DIR...]   (default: build)
+#   scripts/compare-builds.sh [BUILD_DIR...]   (default: build)
 #   scripts/compare-builds.sh --build-only [BUILD_DIR]
 #
 # --build-only makes the two builds and stops, so that CI can compile them
-# at a low priority while other stages run; the comparison then finds them
-# built. --after waits until STATUS_FILE exists (CI writes the status of the
-# --build-only run there) and stops unless it holds 0.
+# at a low priority while other stages run. Each build holds a lock on its
+# directory while it configures and compiles: a comparison started meanwhile
+# waits for it and then finds it built.
 #
 # Build directories are $BUILD_PREFIX-o3 (or -o2) and $BUILD_PREFIX-clang
 # (BUILD_PREFIX defaults to "build").
@@ -28,10 +28,6 @@ build_only=0
 if [ "${1:-}" = --build-only ]; then
     build_only=1
     shift
-elif [ "${1:-}" = --after ]; then
-    until [ -e "$2" ]; do sleep 1; done
-    [ "$(cat "$2")" = 0 ] || { echo "FAIL: the builds to compare were not made (status $(cat "$2") in $2)" >&2; exit 1; }
-    shift 2
 fi
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(build)
@@ -40,10 +36,14 @@ builds=("$@")
 # optimisation LEVEL, without debugging information (which changes no code,
 # only the compile time).
 configure_and_build() {
+    mkdir -p "$1"
+    exec 9>"$1/.build.lock"
+    flock 9
     CC=$2 CXX=$3 cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=$4 -DNDEBUG" \
         "-DCMAKE_CXX_FLAGS_RELEASE=$4 -DNDEBUG" -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF \
         -DMOLVAREN_WERROR="$werror" >/dev/null
     cmake --build "$1" -j "$jobs" --target molvaren-tool >/dev/null
+    exec 9>&-
 }
 # cached VARIABLE DIR: the value cached in DIR's CMakeCache.txt.
 cached() {
