@@ -727,19 +727,34 @@ TEST_F(DataSet, AnimationThreeIsALitSolidInThreeTonesUnderTheContrastRamp) {
     }
 }
 
-// Animation 1 is shaded along the rows only: each side face is upright
-// hairlines whose density falls in steps down the face, the same along every
-// row, which the blur along the rows turns into even greys. Blurred as the
-// show does and seen under the contrast ramp, the block (above the floor) is
-// neither a white slab (at most four fifths of its box white) nor gone (at
-// least two fifths white or grey) and at least a sixteenth of its box lands
-// in the ramp's greys (levels 121 to 135) with windows of 10 and 60: shading,
-// not only black and white. At every other window the show uses (11 to 59,
-// where a lit pixel counts 208 / 255 to 255 / 255 of the blur's full level)
-// that can give a grey at all, at least a thirty-second of its box is grey:
-// as the window swings, the greys move on the faces but never leave them.
-// (Engraved in horizontal lines, it showed under 5 % greys; shaded in one
-// density per face, its sides left the greys for black at windows near 52.)
+// The pixels of a row that belong to a subject: its lit pixels, joined
+// across gaps of up to 7 pixels (the hairlines of a face lie closer), so
+// that the black between two subjects, or round one, is not counted.
+std::array<bool, 320> silhouette_row(const std::array<int, 320>& row) {
+    std::array<bool, 320> inside{};
+    int last_lit = -320;
+    for (int x = 0; x < 320; ++x) {
+        if (row[static_cast<std::size_t>(x)] == 0) continue;
+        for (int k = x - last_lit < 8 ? last_lit : x; k <= x; ++k) inside[static_cast<std::size_t>(k)] = true;
+        last_lit = x;
+    }
+    return inside;
+}
+
+// Animation 1 is shaded along the rows only: each side face of its two
+// blocks is upright hairlines whose density falls in steps down the face,
+// the same along every row, which the blur along the rows turns into even
+// greys. Blurred as the show does and seen under the contrast ramp, the
+// blocks (above the floor, counted over their silhouettes) are neither a
+// white slab (at most four fifths white) nor gone (at least half white or
+// grey) and at least a sixteenth lands in the ramp's greys (levels 121 to
+// 135) with windows of 10 and 60: shading, not only black and white. At
+// every other window the show uses (11 to 59, where a lit pixel counts
+// 208 / 255 to 255 / 255 of the blur's full level) that can give a grey at
+// all, at least a thirty-second is grey: as the window swings, the greys
+// move on the faces but never leave them. (Engraved in horizontal lines, the
+// block showed under 5 % greys; shaded in one density per face, its sides
+// left the greys for black at windows near 52.)
 TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
     const Bytes file = read_file(first / "onnettomuus.raw");
     const int frames = static_cast<int>(file.size()) / frame_bytes;
@@ -751,15 +766,16 @@ TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
             int area = 0, white = 0, grey = 0;
             for (std::size_t y = top; y <= bottom; ++y) {
                 const auto level = blurred_row(bits[y], window);
-                for (int x = static_cast<int>(left); x <= static_cast<int>(right); ++x) {
-                    const int sum = level[static_cast<std::size_t>(x)];
+                const auto inside = silhouette_row(bits[y]);
+                for (std::size_t x = 0; x < 320; ++x) {
+                    if (!inside[x]) continue;
                     ++area;
-                    white += sum >= 136;
-                    grey += sum > 120 && sum < 136;
+                    white += level[x] >= 136;
+                    grey += level[x] > 120 && level[x] < 136;
                 }
             }
             if (window == 10 || window == 60) {
-                EXPECT_GE((white + grey) * 5, area * 2) << "frame " << f << " window " << window << ": gone";
+                EXPECT_GE(white + grey, area - area / 2) << "frame " << f << " window " << window << ": gone";
                 EXPECT_LE(white * 5, area * 4) << "frame " << f << " window " << window << ": a white slab";
             }
             // Only where some count of lit pixels lands in the greys: at a

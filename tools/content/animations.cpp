@@ -200,7 +200,8 @@ void drop_single_rows(std::uint8_t* frame) {
 // run along the rows and cut the engraved lines to single rows), rocks a little
 // from side to side and hops twice over a pool of light, and stays in the
 // middle of the frame with its whole outline inside it, a blur of up to 60
-// pixels along the rows included.
+// pixels along the rows included. A small cube circles it, so that the
+// picture changes over the 15 seconds it plays.
 // Shown through that blur, first under the plain ramp and then under the
 // contrast ramp, which shows every blurred run more than about half lit
 // as white: its faces are shaded in upright hairlines (column_screen), which
@@ -244,6 +245,20 @@ void frame_block(double s, Canvas& c) {
     m.specular = 0.0;
     m.rim = 0.0;
     draw_mesh(c, painted, turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
+    // A small block circling the big one once in each run through the
+    // frames, on a tilted orbit: it passes low across the front, rises as it
+    // goes round and hides behind the big block. It turns the other way,
+    // within the same 20 to 70 degrees, and is painted the same way.
+    const double orbit = 2 * pi * s;
+    const Mat3 moon_turn = rotate_x(-0.55) * rotate_y(1.25 - 0.9 * s);
+    Mesh moon = block;
+    for (const auto& t : moon.triangles) {
+        moon.paint.push_back(block_face_tone(moon, t, moon_turn));
+    }
+    for (Vec3& point : moon.points) point = point * 0.4;
+    draw_mesh(c, moon, moon_turn,
+              {0.25 * swing + 2.1 * std::cos(orbit), -0.2 + 0.4 * std::sin(orbit), 6.2 + 1.8 * std::sin(orbit)}, m,
+              block_light);
     shade_sides(c);
 }
 
