@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 # Song position and file name of each still: one for each part of the
 # timeline, the opening animation under both of its ramps.
 stills=(
-    "150 still-01-blur"
+    "140 still-01-blur"
     "250 still-02-contrast"
     "360 still-03-ring"
     "510 still-04-burst"
