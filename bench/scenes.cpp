@@ -22,10 +22,10 @@ namespace {
 
 // Synthetic data blocks: noise from a small linear congruential generator.
 struct SyntheticData {
-    std::array<std::vector<std::uint8_t>, show::animation_count> animations;
-    std::vector<std::uint8_t> disc = std::vector<std::uint8_t>(show::disc_texture_bytes);
-    std::vector<std::uint8_t> strip = std::vector<std::uint8_t>(show::strip_picture_bytes);
-    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(show::final_picture_bytes);
+    std::array<std::vector<std::uint8_t>, assets::animation_count> animations;
+    std::vector<std::uint8_t> disc = std::vector<std::uint8_t>(assets::disc_texture_bytes);
+    std::vector<std::uint8_t> strip = std::vector<std::uint8_t>(assets::strip_picture_bytes);
+    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(assets::final_picture_bytes);
 
     SyntheticData() {
         std::uint32_t seed = 12345;
@@ -33,9 +33,9 @@ struct SyntheticData {
             seed = seed * 1103515245u + 12345u;
             return static_cast<std::uint8_t>(seed >> 16);
         };
-        for (int n = 0; n < show::animation_count; ++n) {
+        for (int n = 0; n < assets::animation_count; ++n) {
             auto& file = animations[static_cast<std::size_t>(n)];
-            file.resize(static_cast<std::size_t>(scenes::frame_count[n]) * show::animation_frame_bytes);
+            file.resize(static_cast<std::size_t>(scenes::frame_count[n]) * assets::animation_frame_bytes);
             for (auto& b : file) b = next();
             show::data.animation[static_cast<std::size_t>(n)] = {file.data(), file.size()};
         }

@@ -91,7 +91,7 @@ void write_file(const std::string& path, const std::uint8_t* bytes, std::size_t 
     ::close(fd);
 }
 
-show::DataBlock& block_of(const Entry& entry, std::size_t index) {
+assets::DataBlock& block_of(const Entry& entry, std::size_t index) {
     if (entry.animation >= 0) {
         return show::data.animation[static_cast<std::size_t>(entry.animation)];
     }
@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
 
     for (std::size_t i = 0; i < file_count; ++i) {
-        const show::DataBlock& block = block_of(entries[i], i);
+        const assets::DataBlock& block = block_of(entries[i], i);
         if (block.bytes == nullptr) {
             continue;
         }

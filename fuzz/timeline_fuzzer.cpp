@@ -57,7 +57,7 @@ void check_palette(int gain, int offset) {
 // A block of exactly `size` bytes (no spare byte after it, so a read past
 // the layout is caught), filled with a fixed pattern that sets and clears
 // bits everywhere.
-show::DataBlock make_block(std::size_t size) {
+assets::DataBlock make_block(std::size_t size) {
     auto* bytes = static_cast<std::uint8_t*>(std::malloc(size));
     std::uint32_t x = 2463534242u;
     for (std::size_t i = 0; i < size; ++i) {
@@ -79,14 +79,14 @@ std::int32_t read_int32(const std::uint8_t* bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     show::build_tables();
-    for (int n = 0; n < show::animation_count; ++n) {
+    for (int n = 0; n < assets::animation_count; ++n) {
         const auto frames = static_cast<std::size_t>(scenes::frame_count[static_cast<std::size_t>(n)]);
         // The last frame's rows 192-199 are never read.
-        show::data.animation[static_cast<std::size_t>(n)] = make_block(frames * show::animation_frame_bytes - 320);
+        show::data.animation[static_cast<std::size_t>(n)] = make_block(frames * assets::animation_frame_bytes - 320);
     }
-    show::data.disc_texture = make_block(show::disc_texture_bytes);
-    show::data.strip_picture = make_block(show::strip_picture_bytes);
-    show::data.final_picture = make_block(show::final_picture_bytes);
+    show::data.disc_texture = make_block(assets::disc_texture_bytes);
+    show::data.strip_picture = make_block(assets::strip_picture_bytes);
+    show::data.final_picture = make_block(assets::final_picture_bytes);
     return 0;
 }
 

@@ -81,13 +81,13 @@ int run_make_data(const MakeDataOptions& options) {
     if (!make_output_folder(directory)) {
         return abandon_outputs();
     }
-    bool ok = write_file(dir / show::module_file, module);
-    for (int number = 0; number < show::animation_count && ok; ++number) {
-        ok = write_file(dir / show::animation_files[static_cast<std::size_t>(number)], content::make_animation(number));
+    bool ok = write_file(dir / assets::module_file, module);
+    for (int number = 0; number < assets::animation_count && ok; ++number) {
+        ok = write_file(dir / assets::animation_files[static_cast<std::size_t>(number)], content::make_animation(number));
     }
-    ok = ok && write_file(dir / show::disc_texture_file, content::make_disc_texture());
-    ok = ok && write_file(dir / show::strip_picture_file, content::make_strip_picture());
-    ok = ok && write_file(dir / show::final_picture_file, final_picture);
+    ok = ok && write_file(dir / assets::disc_texture_file, content::make_disc_texture());
+    ok = ok && write_file(dir / assets::strip_picture_file, content::make_strip_picture());
+    ok = ok && write_file(dir / assets::final_picture_file, final_picture);
     if (!ok || !keep_outputs()) {
         return abandon_outputs();
     }

@@ -40,21 +40,3 @@ constexpr const char* strip_picture_file = "kooste.raw";
 constexpr const char* final_picture_file = "molvaren.raw";
 
 }  // namespace assets
-
-// The names as the tools and the content generators still write them; to go
-// once they say assets:: (tools/content/ and make_data.cpp are being changed
-// elsewhere meanwhile).
-namespace show {
-using assets::animation_count;
-using assets::animation_files;
-using assets::animation_frame_bytes;
-using assets::Data;
-using assets::DataBlock;
-using assets::disc_texture_bytes;
-using assets::disc_texture_file;
-using assets::final_picture_bytes;
-using assets::final_picture_file;
-using assets::module_file;
-using assets::strip_picture_bytes;
-using assets::strip_picture_file;
-}  // namespace show

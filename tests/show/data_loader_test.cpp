@@ -22,7 +22,7 @@ using tool_test::fresh_dir;
 // load must fail and leave the block as it was.
 std::string refused_load(const fs::path& path) {
     std::uint8_t marker = 7;
-    show::DataBlock block{&marker, 1};
+    assets::DataBlock block{&marker, 1};
     testing::internal::CaptureStderr();
     const int result = show::load_file(path.c_str(), block);
     const std::string err = testing::internal::GetCapturedStderr();

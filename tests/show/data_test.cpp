@@ -26,7 +26,7 @@ void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 TEST(LoadFile, HoldsTheExactBytesWithAZeroAfterThem) {
     const fs::path dir = fresh_dir("exact");
     write_file(dir / "f.raw", {1, 2, 3, 255});
-    show::DataBlock block{};
+    assets::DataBlock block{};
     ASSERT_EQ(show::load_file((dir / "f.raw").c_str(), block), 0);
     ASSERT_EQ(block.size, 4u);
     EXPECT_EQ(block.bytes[0], 1);
@@ -38,7 +38,7 @@ TEST(LoadFile, HoldsTheExactBytesWithAZeroAfterThem) {
 TEST(LoadFile, MissingFileFailsAndLeavesTheBlock) {
     const fs::path dir = fresh_dir("missing");
     std::uint8_t marker = 7;
-    show::DataBlock block{&marker, 1};
+    assets::DataBlock block{&marker, 1};
     testing::internal::CaptureStderr();
     EXPECT_EQ(show::load_file((dir / "nothing.raw").c_str(), block), 1);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -87,7 +87,7 @@ struct RawFile {
     std::size_t size;
     std::uint8_t fill;
     int animation;                         // -1: not an animation
-    show::DataBlock show::Data::*picture;  // for the three pictures
+    assets::DataBlock assets::Data::*picture;  // for the three pictures
 };
 
 constexpr RawFile raw_files[] = {
@@ -98,12 +98,12 @@ constexpr RawFile raw_files[] = {
     {"paa.raw", 319680, 15, 4, nullptr},
     {"siunaus.raw", 319680, 16, 5, nullptr},
     {"ukko.raw", 319680, 17, 6, nullptr},
-    {"ratas.raw", 65536, 18, -1, &show::Data::disc_texture},
-    {"kooste.raw", 21056, 19, -1, &show::Data::strip_picture},
-    {"molvaren.raw", 61440, 20, -1, &show::Data::final_picture},
+    {"ratas.raw", 65536, 18, -1, &assets::Data::disc_texture},
+    {"kooste.raw", 21056, 19, -1, &assets::Data::strip_picture},
+    {"molvaren.raw", 61440, 20, -1, &assets::Data::final_picture},
 };
 
-const show::DataBlock& block_of(const RawFile& file) {
+const assets::DataBlock& block_of(const RawFile& file) {
     return file.animation >= 0 ? show::data.animation[static_cast<std::size_t>(file.animation)]
                                : show::data.*file.picture;
 }
@@ -126,7 +126,7 @@ fs::path complete_set(const std::string& name) {
     return dir;
 }
 
-void expect_block(const show::DataBlock& block, std::size_t size, std::uint8_t fill, const char* what) {
+void expect_block(const assets::DataBlock& block, std::size_t size, std::uint8_t fill, const char* what) {
     ASSERT_NE(block.bytes, nullptr) << what;
     EXPECT_EQ(block.size, size) << what;
     EXPECT_EQ(block.bytes[0], fill) << what;

@@ -80,9 +80,9 @@ protected:
     static int frame_of(int animation) { return scenes::animation.frame_index[static_cast<std::size_t>(animation)]; }
 
     std::array<std::vector<std::uint8_t>, 7> animations;
-    std::vector<std::uint8_t> disc = std::vector<std::uint8_t>(show::disc_texture_bytes);
-    std::vector<std::uint8_t> strip = std::vector<std::uint8_t>(show::strip_picture_bytes, 255);
-    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(show::final_picture_bytes);
+    std::vector<std::uint8_t> disc = std::vector<std::uint8_t>(assets::disc_texture_bytes);
+    std::vector<std::uint8_t> strip = std::vector<std::uint8_t>(assets::strip_picture_bytes, 255);
+    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(assets::final_picture_bytes);
 };
 
 constexpr int middle = 100 * 320 + 160;  // a pixel far from every edge

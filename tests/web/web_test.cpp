@@ -133,19 +133,19 @@ void enter_data_set(const std::string& name, std::vector<std::uint8_t> song) {
     entered_data_set = dir;
     fs::create_directories(dir / "data");
     song.pop_back();
-    write_file(dir / "data" / show::module_file, song);
-    for (int n = 0; n < show::animation_count; ++n) {
+    write_file(dir / "data" / assets::module_file, song);
+    for (int n = 0; n < assets::animation_count; ++n) {
         const auto frames = static_cast<std::size_t>(scenes::frame_count[static_cast<std::size_t>(n)]);
-        write_file(dir / "data" / show::animation_files[static_cast<std::size_t>(n)],
-                   std::vector<std::uint8_t>(frames * show::animation_frame_bytes));
+        write_file(dir / "data" / assets::animation_files[static_cast<std::size_t>(n)],
+                   std::vector<std::uint8_t>(frames * assets::animation_frame_bytes));
     }
-    write_file(dir / "data" / show::disc_texture_file, std::vector<std::uint8_t>(show::disc_texture_bytes));
-    write_file(dir / "data" / show::strip_picture_file, std::vector<std::uint8_t>(show::strip_picture_bytes));
-    std::vector<std::uint8_t> picture(show::final_picture_bytes);
+    write_file(dir / "data" / assets::disc_texture_file, std::vector<std::uint8_t>(assets::disc_texture_bytes));
+    write_file(dir / "data" / assets::strip_picture_file, std::vector<std::uint8_t>(assets::strip_picture_bytes));
+    std::vector<std::uint8_t> picture(assets::final_picture_bytes);
     for (std::size_t i = 0; i < picture.size(); ++i) {
         picture[i] = static_cast<std::uint8_t>((i % 320 + i / 320) % 256);
     }
-    write_file(dir / "data" / show::final_picture_file, picture);
+    write_file(dir / "data" / assets::final_picture_file, picture);
     fs::current_path(dir);
     reset_show();
 }

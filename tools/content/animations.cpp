@@ -578,13 +578,13 @@ void frame_head_nod(double s, Canvas& c, const Mesh& head, std::uint8_t* frame) 
 
 Bytes make_animation(int number) {
     const int frames = scenes::frame_count[static_cast<std::size_t>(number)];
-    Bytes out(static_cast<std::size_t>(frames) * show::animation_frame_bytes, 0);
+    Bytes out(static_cast<std::size_t>(frames) * assets::animation_frame_bytes, 0);
     const Mesh bald = number == 4 ? head_mesh(false) : Mesh{};
     const Mesh bearded = number == 6 ? head_mesh(true) : Mesh{};
     for (int i = 0; i < frames; ++i) {
         const double s = static_cast<double>(i) / (frames - 1);
         Canvas canvas;
-        std::uint8_t* frame = &out[static_cast<std::size_t>(i) * show::animation_frame_bytes];
+        std::uint8_t* frame = &out[static_cast<std::size_t>(i) * assets::animation_frame_bytes];
         switch (number) {
             case 0: frame_burst(s, canvas); dither_rows(canvas, frame); break;
             case 1: frame_block(s, canvas); column_screen(canvas, frame); drop_single_rows(frame); break;

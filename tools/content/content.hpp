@@ -58,7 +58,7 @@ int note_index(const std::string& name);
 
 // The seven animations by animation number (0 dd, 1 onnettomuus, 2 na_eka,
 // 3 na_toka, 4 paa, 5 siunaus, 6 ukko): scenes::frame_count one-bit frames of
-// show::animation_frame_bytes, packed back to back.
+// assets::animation_frame_bytes, packed back to back.
 Bytes make_animation(int number);
 
 Bytes make_disc_texture();   // 256 × 256 grey, 0 = no texel

@@ -321,7 +321,7 @@ Layer dilate(const Layer& in, int radius) {
 
 Bytes make_disc_texture() {
     const std::vector<double> gear = render_gear(GearShape{}, 256, 128.0, 1.0);
-    Bytes out(show::disc_texture_bytes);
+    Bytes out(assets::disc_texture_bytes);
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i] = gear[i] == 0.0 ? 0 : std::max<std::uint8_t>(1, grey(gear[i]));
     }
@@ -329,7 +329,7 @@ Bytes make_disc_texture() {
 }
 
 Bytes make_strip_picture() {
-    Bytes strip(show::strip_picture_bytes, 0);
+    Bytes strip(assets::strip_picture_bytes, 0);
     for (int t = 0; t < 7; ++t) draw_tile(strip, t);
     return strip;
 }
