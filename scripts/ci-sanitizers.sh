@@ -48,12 +48,8 @@ sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBIN
 fuzz_build_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
-# locked DIR STEPS: the function STEPS (configure and compile) run while
-# holding DIR's build lock.
-locked() {
-    mkdir -p "$1"
-    (flock 9; "$2") 9>"$1/.build.lock"
-}
+# shellcheck source=scripts/lib/build_lock.bash
+source scripts/lib/build_lock.bash
 asan_steps() {
     cmake -S . -B "$prefix-asan" -DMOLVAREN_SANITIZE=address,undefined -DMOLVAREN_WERROR="$werror" \
         "${sanitizer_flags[@]}" >/dev/null

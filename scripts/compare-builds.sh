@@ -36,14 +36,10 @@ builds=("$@")
 # optimisation LEVEL, without debugging information (which changes no code,
 # only the compile time).
 configure_and_build() {
-    mkdir -p "$1"
-    exec 9>"$1/.build.lock"
-    flock 9
     CC=$2 CXX=$3 cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=$4 -DNDEBUG" \
         "-DCMAKE_CXX_FLAGS_RELEASE=$4 -DNDEBUG" -DMOLVAREN_TESTS=OFF -DMOLVAREN_BENCH=OFF \
         -DMOLVAREN_WERROR="$werror" >/dev/null
     cmake --build "$1" -j "$jobs" --target molvaren-tool >/dev/null
-    exec 9>&-
 }
 # cached VARIABLE DIR: the value cached in DIR's CMakeCache.txt.
 cached() {
@@ -62,8 +58,10 @@ else
     gcc_dir=$prefix-o3 gcc_level=-O3
 fi
 echo "building molvaren-tool with gcc $gcc_level and clang -O2" >&2
-configure_and_build "$gcc_dir" gcc g++ "$gcc_level"
-configure_and_build "$prefix-clang" clang clang++ -O2
+# shellcheck source=scripts/lib/build_lock.bash
+source scripts/lib/build_lock.bash
+locked "$gcc_dir" configure_and_build "$gcc_dir" gcc g++ "$gcc_level"
+locked "$prefix-clang" configure_and_build "$prefix-clang" clang clang++ -O2
 builds+=("$gcc_dir" "$prefix-clang")
 [ "$build_only" = 0 ] || exit 0
 

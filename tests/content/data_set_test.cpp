@@ -760,11 +760,11 @@ TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
     const int frames = static_cast<int>(file.size()) / frame_bytes;
     for (int f = 0; f < frames; f += 3) {
         const auto bits = frame_bits(file, f);
-        const auto [top, bottom, left, right] = subject_box(bits);
-        ASSERT_LT(top, bottom) << "frame " << f;
+        const Box box = subject_box(bits);  // its rows; the silhouettes say which pixels
+        ASSERT_LT(box.top, box.bottom) << "frame " << f;
         for (int window = 10; window <= 60; ++window) {
             int area = 0, white = 0, grey = 0;
-            for (std::size_t y = top; y <= bottom; ++y) {
+            for (std::size_t y = box.top; y <= box.bottom; ++y) {
                 const auto level = blurred_row(bits[y], window);
                 const auto inside = silhouette_row(bits[y]);
                 for (std::size_t x = 0; x < 320; ++x) {

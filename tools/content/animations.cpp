@@ -235,28 +235,27 @@ void frame_block(double s, Canvas& c) {
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = y > 150 ? pool * shadow : 0.0;
         }
     }
-    Mesh painted = block;
-    for (const auto& t : painted.triangles) {
-        painted.paint.push_back(block_face_tone(painted, t, turn));
-    }
+    // The block painted with the tones its faces take when turned by `facing`,
+    // and scaled by `size`.
+    const auto painted = [&block](const Mat3& facing, double size) {
+        Mesh mesh = block;
+        for (const auto& t : mesh.triangles) mesh.paint.push_back(block_face_tone(mesh, t, facing));
+        for (Vec3& point : mesh.points) point = point * size;
+        return mesh;
+    };
     Material m;  // the paint is the light: one flat tone per face
     m.ambient = 1.0;
     m.diffuse = 0.0;
     m.specular = 0.0;
     m.rim = 0.0;
-    draw_mesh(c, painted, turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
+    draw_mesh(c, painted(turn, 1.0), turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
     // A small block circling the big one once in each run through the
     // frames, on a tilted orbit: it passes low across the front, rises as it
     // goes round and hides behind the big block. It turns the other way,
     // within the same 20 to 70 degrees, and is painted the same way.
     const double orbit = 2 * pi * s;
     const Mat3 moon_turn = rotate_x(-0.55) * rotate_y(1.25 - 0.9 * s);
-    Mesh moon = block;
-    for (const auto& t : moon.triangles) {
-        moon.paint.push_back(block_face_tone(moon, t, moon_turn));
-    }
-    for (Vec3& point : moon.points) point = point * 0.4;
-    draw_mesh(c, moon, moon_turn,
+    draw_mesh(c, painted(moon_turn, 0.4), moon_turn,
               {0.25 * swing + 2.1 * std::cos(orbit), -0.2 + 0.4 * std::sin(orbit), 6.2 + 1.8 * std::sin(orbit)}, m,
               block_light);
     shade_sides(c);
