@@ -16,17 +16,8 @@ shift 2
 source "$(dirname "$0")/lib/desktop_test.bash"
 browser_test=script_web_browser
 
-# CI compiles its later builds in the background at the lowest priority
-# (MOLVAREN_BACKGROUND_BUILDS names their process group). They are held still
-# while the browser tests run: beside them headless Firefox stopped answering
-# (the same test, twice in a row, in one run of five).
-hold_background() {
-    [ -z "${MOLVAREN_BACKGROUND_BUILDS:-}" ] || kill -"$1" -- "-$MOLVAREN_BACKGROUND_BUILDS" 2>/dev/null || true
-}
-
 work=$(mktemp -d)
 cleanup() {
-    hold_background CONT
     stop_desktop_test
     rm -rf "$work"
 }
@@ -39,8 +30,6 @@ failed=0
     -E "^($desktop_test|$browser_test)\$") || failed=1
 echo "== waiting for $desktop_test" >&2
 wait_desktop_test "$work/desktop.log" || failed=1
-hold_background STOP
 (cd "$build" && MOLVAREN_WEB_TESTS=required ctest --output-on-failure -R "^$browser_test\$") || failed=1
-hold_background CONT
 cat "$build/show_desktop.txt" 2>/dev/null || true
 exit "$failed"

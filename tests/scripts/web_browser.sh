@@ -31,7 +31,14 @@ command -v pulseaudio >/dev/null || skip_or_fail "pulseaudio is not installed (D
 
 work=$(mktemp -d)
 source "$source_dir/tests/scripts/lib/desktop.bash"
-trap 'stop_pulseaudio; rm -rf "$work"' EXIT
+# CI compiles its later builds in the background at the lowest priority
+# (MOLVAREN_BACKGROUND_BUILDS names their process group); they are held still
+# while failed tests run again, as Firefox's deadlock comes most on a busy
+# machine.
+hold_background() {
+    [ -z "${MOLVAREN_BACKGROUND_BUILDS:-}" ] || kill -"$1" -- "-$MOLVAREN_BACKGROUND_BUILDS" 2>/dev/null || true
+}
+trap 'hold_background CONT; stop_pulseaudio; rm -rf "$work"' EXIT
 # One copy of the page per data set, its files linked from the built page.
 page_with_data() {
     local name=$1 data=$2 file
@@ -60,20 +67,31 @@ status=0
 MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" node --test --test-reporter=tap test/browser.test.mjs ||
     status=1
 start_pulseaudio
-# Headless Firefox ESR now and then hangs for good (its parent process spinning
-# in its own scripts, the page's process idle): about one full run in three on
-# a busy machine and once on a quiet one, in a different test each time, where
-# the same run again passes. Each run is cut after ten minutes (it takes under
-# two), and a failed run is made once more, its failure left above the second
-# run's report.
+# Headless Firefox's sound now and then deadlocks, and the page with it (the
+# test file says how): about one run in three on a busy machine, and now and
+# then on a quiet one, in a different test each time. The test that meets it
+# fails, and the tests after it go on in a new browser. The tests that failed
+# are run once more, on their own and on a quiet machine; their first failure
+# stays above. Each run is cut after ten minutes (it takes under two).
 firefox_run() {
     MOLVAREN_BROWSER=firefox MOLVAREN_WEB_ROOT="$work/root" MOLVAREN_TEST_OUT="$out" \
-        timeout --kill-after=10 600 node --test --test-reporter=tap test/browser.test.mjs
+        timeout --kill-after=10 600 node --test --test-reporter=tap "$@" test/browser.test.mjs
 }
-if ! firefox_run; then
-    echo "# the run in Firefox failed or hung (above); once more" >&2
+firefox_run | tee "$work/firefox.tap" || {
     pkill -f puppeteer_dev_firefox_profile 2>/dev/null || true  # a hung browser left behind
-    firefox_run || status=1
-fi
+    # The names of the tests that failed, as patterns: TAP writes # as \#.
+    patterns=()
+    while IFS= read -r name; do
+        patterns+=(--test-name-pattern "^$(printf '%s' "$name" | sed -e 's/\\#/#/g' -e 's/[][\\.^$*+?(){}|/]/\\&/g')\$")
+    done < <(sed -n 's/^not ok [0-9]* - //p' "$work/firefox.tap")
+    if [ ${#patterns[@]} -eq 0 ]; then
+        echo "# the run in Firefox failed before any test did (above); once more" >&2
+    else
+        echo "# in Firefox, $((${#patterns[@]} / 2)) test(s) failed (above); once more, on their own" >&2
+    fi
+    hold_background STOP
+    firefox_run "${patterns[@]}" || status=1
+    hold_background CONT
+}
 echo "screenshots: $out/web-scene-blur.png $out/web-scene-contrast.png, Firefox's $out/firefox-web-scene-*.png"
 exit "$status"

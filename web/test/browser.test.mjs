@@ -17,7 +17,7 @@
 // short/ (a song through every scene to the end in 2.96 s) and missing/ (one
 // file missing). Screenshots go to
 // MOLVAREN_TEST_OUT.
-import { after, before, test } from 'node:test';
+import { after, before, test as nodeTest } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -66,8 +66,42 @@ before(async () => {
     server.on('exit', status => reject(new Error(`the static server ended with status ${status}`)));
   });
   base = `http://127.0.0.1:${port}`;
-  browser = browserKind === 'firefox' ? await launchFirefox() : await chromium.launch({ executablePath, args: chromiumFlags });
+  browser = await launchBrowser();
 });
+
+const launchBrowser = () => browserKind === 'firefox' ? launchFirefox()
+  : chromium.launch({ executablePath, args: chromiumFlags });
+
+// Firefox's sound can deadlock: the page asks for the output's time stamp,
+// Firefox asks the sound server for its latency while holding its audio
+// graph's lock, the server's thread waits for PulseAudio's lock, and
+// PulseAudio's thread, holding it, waits for the graph to fill a buffer.
+// The page stops answering and no page of that browser plays sound again.
+// Seen in about one run in three on a loaded machine and now and then on a
+// quiet one. A test that failed or ran out of time may have left the browser
+// so: the next test starts with a new one (the failure stands).
+let browserSuspect = false;
+function test(name, options, body) {
+  nodeTest(name, options, async context => {
+    if (browserSuspect) {
+      console.log(`a new ${browserName} for this test: the one before failed or ran out of time`);
+      await closeBrowser();
+      browser = await launchBrowser();
+    }
+    browserSuspect = true;
+    await body(context);
+    browserSuspect = false;
+  });
+}
+
+// Closes the browser; one that does not close in 10 s is killed.
+async function closeBrowser() {
+  const closed = browser.close().then(() => true, () => false);
+  const inTime = await Promise.race([closed, new Promise(resolve => setTimeout(() => resolve(false), 10000))]);
+  if (!inTime && browser.kill) {
+    browser.kill();
+  }
+}
 
 // Firefox through puppeteer-core, with the part of playwright's browser
 // context and page that the tests use. Sound may start without a gesture, as
@@ -77,6 +111,7 @@ async function launchFirefox() {
     extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 } });
   return {
     close: () => firefox.close(),
+    kill: () => firefox.process()?.kill('SIGKILL'),
     async newContext({ viewport }) {
       const pages = [];
       return {
@@ -129,7 +164,7 @@ function firefoxPage(page) {
 
 after(async () => {
   if (browser) {
-    await browser.close();
+    await closeBrowser();
   }
   if (server && server.exitCode === null) {
     process.kill(server.pid, 'SIGTERM');
@@ -187,13 +222,14 @@ async function waitForPosition(page, position, timeout) {
     await page.waitForFunction(p => window.molvaren.state === 'running' && window.molvaren.show._molvaren_position() >= p,
       position, { timeout });
   } catch (error) {
-    // Where the page stood instead.
-    const stood = await page.evaluate(() => {
+    // Where the page stood instead, if it answers within 10 s.
+    const stood = await Promise.race([new Promise(resolve => setTimeout(() => resolve('the page did not answer'), 10000)),
+      page.evaluate(() => {
       const m = window.molvaren;
       return { state: m.state, sound: m.sound, paused: m.paused, position: m.show && m.show._molvaren_position(),
         tick: m.show && m.show._molvaren_tick(), updates: m.updates.length, buffers: m.buffers.length,
         message: document.getElementById('message').textContent, output: m.output.slice(-5) };
-    }).catch(() => 'the page did not answer');
+    }).catch(() => 'the page did not answer')]);
     throw new Error(`${error.message}, waiting for position ${position}: ${JSON.stringify(stood)}`);
   }
 }
