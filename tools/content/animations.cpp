@@ -140,7 +140,10 @@ double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat
 // keeps the grey step's edges level where a smooth fall would leave them
 // ragged, a different row in each column. Under the plain ramp the faces
 // read as lit from above, the light falling off downward.
-void shade_sides(Canvas& c) {
+// `owner` names the solid each pixel shows (0 for none): every solid takes
+// the eight steps over its own sides' rows, so a small block far above or
+// below the large one is shaded as fully as the large one.
+void shade_sides(Canvas& c, const std::vector<std::uint8_t>& owner) {
     struct Side {
         double mark, top, bottom;
     };
@@ -152,25 +155,31 @@ void shade_sides(Canvas& c) {
         }
         return nullptr;
     };
-    // The steps are counted over the rows of both sides together, so that in
-    // every row the two sides take the same step and differ by 0.06: enough
-    // for column_screen to start each side's hairlines afresh at its edge,
-    // the same in every row of the step.
-    int first = Canvas::height;
-    int last = -1;
-    for (int y = 0; y < Canvas::height; ++y) {
-        for (int x = 0; x < Canvas::width; ++x) {
-            if (side_at(static_cast<std::size_t>(y * Canvas::width + x)) != nullptr) {
-                first = std::min(first, y);
-                last = std::max(last, y);
+    const std::uint8_t solids = owner.empty() ? 0 : *std::max_element(owner.begin(), owner.end());
+    for (std::uint8_t solid = 1; solid <= solids; ++solid) {
+        // The steps are counted over the rows of both sides together, so that
+        // in every row the two sides take the same step and differ by 0.06:
+        // enough for column_screen to start each side's hairlines afresh at
+        // its edge, the same in every row of the step.
+        int first = Canvas::height;
+        int last = -1;
+        for (int y = 0; y < Canvas::height; ++y) {
+            for (int x = 0; x < Canvas::width; ++x) {
+                const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+                if (owner[k] == solid && side_at(k) != nullptr) {
+                    first = std::min(first, y);
+                    last = std::max(last, y);
+                }
             }
         }
-    }
-    for (int y = first; y <= last; ++y) {
-        const double down = last > first ? std::min(7.0, std::floor(8.0 * (y - first) / (last - first + 1))) / 7.0 : 0.0;
-        for (int x = 0; x < Canvas::width; ++x) {
-            const auto k = static_cast<std::size_t>(y * Canvas::width + x);
-            if (const Side* side = side_at(k)) c.grey[k] = side->top + (side->bottom - side->top) * down;
+        for (int y = first; y <= last; ++y) {
+            const double down =
+                last > first ? std::min(7.0, std::floor(8.0 * (y - first) / (last - first + 1))) / 7.0 : 0.0;
+            for (int x = 0; x < Canvas::width; ++x) {
+                const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+                if (owner[k] != solid) continue;
+                if (const Side* side = side_at(k)) c.grey[k] = side->top + (side->bottom - side->top) * down;
+            }
         }
     }
 }
@@ -195,19 +204,40 @@ void drop_single_rows(std::uint8_t* frame) {
 
 // ---- 1: a cube with rounded edges, seen from above one corner so that
 // three faces are always in view: the top lit full, the left side half and
-// the right side little, from the light at the upper left. It turns by 50
+// the right side little, from the light at the upper left. It turns by 28
 // degrees about its upright axis, never face-on (where the top's edges would
 // run along the rows and cut the engraved lines to single rows), rocks a little
-// from side to side and hops twice over a pool of light, and stays in the
-// middle of the frame with its whole outline inside it, a blur of up to 60
-// pixels along the rows included. A small cube circles it, so that the
-// picture changes over the 15 seconds it plays.
-// Shown through that blur, first under the plain ramp and then under the
-// contrast ramp, which shows every blurred run more than about half lit
-// as white: its faces are shaded in upright hairlines (column_screen), which
-// the blur turns into the face's grey while keeping its upper and lower
-// edges sharp; the side faces' densities fall down the face across the
-// contrast ramp's greys (shade_sides).
+// from side to side and stays in the middle of the frame. A small cube
+// circles it once in each run through the frames, so that the picture
+// changes over the 15 seconds it plays.
+// Shown through a blur along the rows whose window swings between 10 and 60
+// pixels, first under the plain ramp and then under the contrast ramp, which
+// shows every blurred run more than about half lit as white: its faces are
+// shaded in upright hairlines (column_screen), which the blur turns into the
+// face's grey while keeping its upper and lower edges sharp; the side faces'
+// densities fall down the face across the contrast ramp's greys
+// (shade_sides). The big cube is wide enough (about 90 pixels) for a window
+// of 60 to fit inside it, so that it keeps its white top and grey sides
+// there under the contrast ramp too.
+// The blur spreads every edge by up to 30 pixels to each side, so two
+// solids side by side read as two only with more than 60 pixels of black
+// between them, while solids in different rows never mix at all. So the
+// small cube keeps far out at the sides, and passes in front of the big one
+// below it, while the big one leaps over it, and behind it above it:
+// wherever the two are closer than that along the rows, they share no row.
+constexpr double block_tilt = 0.8;        // radians: how far both cubes lean their tops toward the camera
+constexpr double block_size = 0.7;        // the big cube's half side, units
+constexpr double block_distance = 6.4;    // from the camera
+constexpr double block_floor_y = -0.075;  // its centre's height while it stands on the floor
+constexpr double block_leap = 0.97;       // how much higher it leaps while the small cube passes under it
+constexpr double moon_size = 0.25;        // the small cube's half side
+constexpr double moon_reach = 2.73;       // to either side of the big cube at the orbit's sides
+constexpr double moon_height = 0.457;     // the orbit's centre above the camera's axis
+constexpr double moon_rise = 1.153;       // below that in front, above it behind
+constexpr double moon_depth = 0.6;        // nearer the camera in front, farther behind
+constexpr double moon_hurry = 0.12;       // how much faster it passes in front and behind than at the sides
+constexpr double moon_squareness = 0.7;   // 1: an ellipse; below 1, squarer
+
 void frame_block(double s, Canvas& c) {
     const Mesh block = make_surface(128, 96, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
@@ -217,13 +247,25 @@ void frame_block(double s, Canvas& c) {
         return d * k;
     });
     const double swing = std::sin(2 * pi * s);
-    const Mat3 turn = rotate_x(-0.55) * rotate_z(0.12 * swing) * rotate_y(0.9 * s + 0.35);  // 20 to 70 degrees: never face-on
-    // Two hops in each run through the frames, landing at both ends and in
-    // the middle: motion up and down, which the blur along the rows leaves
-    // sharp, where a turn alone smears into the blur.
-    const double hop = 0.4 * std::abs(std::sin(2 * pi * s));
-    const double shadow_x = 160 + 16 * swing;
-    const double shadow_depth = 0.9 - 0.9 * hop;
+    const Mat3 turn = rotate_x(-block_tilt) * rotate_z(0.12 * swing) * rotate_y(0.5 * s + 0.54);  // 31 to 59 degrees: never face-on
+    // The small cube's way round: at the right at s = 0, in front at 0.25, at
+    // the left at 0.5 and behind at 0.75, lingering at the sides and
+    // hurrying past the front and the back. Its way is squarer than an
+    // ellipse (`squared` lifts the cosine and the sine toward 1), so that it
+    // is well down (or up) before it comes in from the side.
+    const double orbit = 2 * pi * s - moon_hurry * pi * std::sin(4 * pi * s);
+    const auto squared = [](double v) { return std::copysign(std::pow(std::abs(v), moon_squareness), v); };
+    const Vec3 moon_at{moon_reach * squared(std::cos(orbit)), moon_height - moon_rise * squared(std::sin(orbit)),
+                       block_distance - moon_depth * std::sin(orbit)};
+    // The big cube leaps once in each run through the frames, up from the
+    // floor as the small cube comes round to the front and down once it has
+    // passed under it: motion up and down, which the blur along the rows
+    // leaves sharp.
+    const double from_front = std::abs(s - 0.25);
+    const double hop = block_leap * (1.0 - smooth(0.1, 0.24, from_front));
+    const double block_x = 0.08 * swing;
+    const double shadow_x = 160 + 300 * block_x / block_distance;
+    const double shadow_depth = 0.9 - 0.6 * hop;
     // The floor: a pool of light with the block's shadow in it, brightest
     // under the block and fading to black at the sides; the shadow smaller
     // and fainter while the block is in the air.
@@ -231,7 +273,7 @@ void frame_block(double s, Canvas& c) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double pool = std::max(0.0, 0.95 * gauss(std::hypot((x + 0.5 - 160) / 90, (y + 0.5 - 180) / 22)) - 0.12);
             const double shadow =
-                1.0 - shadow_depth * gauss(std::hypot((x + 0.5 - shadow_x) / (50 - 30 * hop), (y + 0.5 - 174) / 8));
+                1.0 - shadow_depth * gauss(std::hypot((x + 0.5 - shadow_x) / (34 - 14 * hop), (y + 0.5 - 174) / 7));
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = y > 150 ? pool * shadow : 0.0;
         }
     }
@@ -248,17 +290,20 @@ void frame_block(double s, Canvas& c) {
     m.diffuse = 0.0;
     m.specular = 0.0;
     m.rim = 0.0;
-    draw_mesh(c, painted(turn, 1.0), turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
-    // A small block circling the big one once in each run through the
-    // frames, on a tilted orbit: it passes low across the front, rises as it
-    // goes round and hides behind the big block. It turns the other way,
-    // within the same 20 to 70 degrees, and is painted the same way.
-    const double orbit = 2 * pi * s;
-    const Mat3 moon_turn = rotate_x(-0.55) * rotate_y(1.25 - 0.9 * s);
-    draw_mesh(c, painted(moon_turn, 0.4), moon_turn,
-              {0.25 * swing + 2.1 * std::cos(orbit), -0.2 + 0.4 * std::sin(orbit), 6.2 + 1.8 * std::sin(orbit)}, m,
-              block_light);
-    shade_sides(c);
+    draw_mesh(c, painted(turn, block_size), turn, {block_x, block_floor_y + hop, block_distance}, m, block_light);
+    // The pixels each cube shows: the big one's, then those the small one
+    // draws over the empty canvas.
+    std::vector<std::uint8_t> owner(c.depth.size(), 0);
+    for (std::size_t k = 0; k < owner.size(); ++k) owner[k] = c.depth[k] < 1e29 ? 1 : 0;
+    const std::vector<double> before = c.depth;
+    // The small cube turns the other way, from 72 to 20 degrees, and is
+    // painted the same way.
+    const Mat3 moon_turn = rotate_x(-block_tilt) * rotate_y(1.25 - 0.9 * s);
+    draw_mesh(c, painted(moon_turn, moon_size), moon_turn, moon_at, m, block_light);
+    for (std::size_t k = 0; k < owner.size(); ++k) {
+        if (c.depth[k] != before[k]) owner[k] = 2;
+    }
+    shade_sides(c, owner);
 }
 
 // ---- 2: a large barrel of black and white checks, hopping and turning.
