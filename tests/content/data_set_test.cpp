@@ -856,6 +856,30 @@ TEST_F(DataSet, AnimationThreeFitsInTheVisibleRows) {
     }
 }
 
+// The show restarts animation 0 on the beat and holds its first frame for
+// about three updates, so that frame must read as a new burst rather than
+// the balls jumping back into a clump: a flash, every pixel within 40 of the
+// centre (160, 96) lit, no ball to be seen in it. From frame 20 on the balls
+// have flown out: at most 1 % of the pixels within 20 of the centre is lit.
+TEST_F(DataSet, AnimationZeroOpensOnAFlashAndFliesApart) {
+    const Bytes file = read_file(first / "dd.raw");
+    const auto lit_within = [](const std::vector<std::array<int, 320>>& bits, double radius) {
+        int inside = 0, lit = 0;
+        for (std::size_t y = 0; y < 192; ++y) {
+            for (std::size_t x = 0; x < 320; ++x) {
+                if (std::hypot(x + 0.5 - 160, y + 0.5 - 96) >= radius) continue;
+                ++inside;
+                lit += bits[y][x];
+            }
+        }
+        return static_cast<double>(lit) / inside;
+    };
+    EXPECT_EQ(lit_within(frame_bits(file, 0), 40), 1.0);
+    for (int f = 20; f < 80; ++f) {
+        EXPECT_LE(lit_within(frame_bits(file, f), 20), 0.01) << "frame " << f;
+    }
+}
+
 // The show advances animation 5 only on some rows of its two patterns, so
 // each frame must move visibly: counted in blocks of 16 x 4 pixels (what a
 // blur along the rows shows as one grey), a frame differs from the next by

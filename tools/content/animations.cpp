@@ -49,51 +49,117 @@ void draw_ring(Canvas& canvas, double cx, double cy, double radius, double thick
     }
 }
 
-// ---- 0: a burst of spheres from one bright core, with its shock rings.
-// Restarted on the beat, so frame 0 is the moment of impact: a flash of
-// light behind the core, gone within four frames. The show restarts it at
-// every update of the beat's row and so holds frame 0 for about three
-// updates: the spheres have already broken out of the core there, a cluster
-// rather than one ball, and move on from the next frame. They fly out and
-// slow down, staying large and bright to the last frame the show plays
-// (about 64, at the end of each pattern, then through an additive zoom
-// trail, where they draw bright streaks).
+// ---- 0: a burst of balls from one point, with its shock rings. Restarted
+// on the beat, so frame 0 is the moment of impact: a white flash over the
+// point the balls start from, gone within five frames, out of which they
+// break. The show restarts it at every update of the beat's row and so
+// holds frame 0 for about three updates; each restart is a new flash, not
+// the balls springing back. They fly straight out, each at its own angle
+// around the centre and its own depth, some toward the camera and some
+// away, while the whole burst turns slowly about the line of sight: no two
+// paths cross on the screen, so balls pass by each other, never through.
+// They are drawn by depth: a nearer ball hides what lies behind it, inside a
+// black outline that keeps it apart from the farther balls it overlaps, and
+// the nearer a ball the brighter it is lit. They slow down and stay large
+// and bright to the last frame the show plays (about 64, at the end of each
+// pattern, then through an additive zoom trail, where they draw bright
+// streaks).
+constexpr int burst_balls = 10;
+constexpr double burst_distance = 6.0;   // the burst's centre from the camera
+constexpr double burst_ball_radius = 0.42;
+constexpr double burst_reach = 2.35;     // how far the balls fly out, units
+constexpr double burst_flat = 0.55;      // the burst squeezed upright, so it stays within the 192 rows
+constexpr double burst_turn = 0.55;      // radians it turns about the line of sight over the frames
+constexpr double burst_outline = 2.5;    // pixels of black round each ball, over what lies behind it
+constexpr double burst_focal = 300.0;
+
+struct Ball {
+    Vec3 centre;
+    double radius;
+};
+
+// The balls at s: each leaves the centre along its own direction, fast at
+// first and easing out, with a slow drift to the end so no two frames are
+// the same.
+std::array<Ball, burst_balls> burst_balls_at(double s) {
+    // Depth of each direction (toward the camera negative), alternating so
+    // that neighbours around the ring lie at different depths.
+    constexpr std::array<double, burst_balls> depth = {-0.62, 0.42, -0.3, 0.66, -0.5, 0.25, -0.66, 0.5, -0.2, 0.58};
+    const double spread = 0.85 * (1.0 - std::pow(1.0 - s, 4.0)) + 0.15 * s;
+    const double reach = 0.15 + burst_reach * spread;
+    std::array<Ball, burst_balls> balls{};
+    for (int k = 0; k < burst_balls; ++k) {
+        const double angle = 2 * pi * k / burst_balls + 0.3 + burst_turn * spread;
+        const double z = depth[static_cast<std::size_t>(k)];
+        const double across = std::sqrt(1.0 - z * z);
+        const Vec3 d{across * std::cos(angle), burst_flat * across * std::sin(angle), z};
+        balls[static_cast<std::size_t>(k)] = {Vec3{0, 0, burst_distance} + d * reach, burst_ball_radius};
+    }
+    return balls;
+}
+
 void frame_burst(double s, Canvas& c) {
-    const double spread = 1.0 - std::pow(1.0 - s, 3.0);  // fast at first, easing out
     draw_ring(c, 160, 96, 18 + 170 * std::pow(s, 0.6), 6 + 8 * s, 0.9 * (1.0 - 0.45 * s));
     draw_ring(c, 160, 96, 8 + 100 * std::pow(s, 0.8), 4 + 5 * s, 0.6 * (1.0 - 0.4 * s));
-    const double flash = std::max(0.0, 1.0 - s / 0.05);
-    if (flash > 0) {
-        for (int y = 0; y < Canvas::height; ++y) {
-            for (int x = 0; x < Canvas::width; ++x) {
-                double& g = c.grey[static_cast<std::size_t>(y * Canvas::width + x)];
-                g = std::max(g, flash * gauss(std::hypot(x + 0.5 - 160, y + 0.5 - 96) / 95));
+    const std::array<Ball, burst_balls> balls = burst_balls_at(s);
+    const Vec3 light = normalise(key_light);
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const Vec3 ray = normalise({(x + 0.5 - 160) / burst_focal, (96 - y - 0.5) / burst_focal, 1.0});
+            // The nearest ball the ray meets, and how far along the ray.
+            double nearest = 1e30;
+            const Ball* hit = nullptr;
+            for (const Ball& ball : balls) {
+                const double along = dot(ray, ball.centre);
+                const double miss2 = dot(ball.centre, ball.centre) - along * along;
+                const double r2 = ball.radius * ball.radius;
+                if (miss2 > r2) continue;
+                const double t = along - std::sqrt(r2 - miss2);
+                if (t < nearest) {
+                    nearest = t;
+                    hit = &ball;
+                }
             }
+            // Black where the ray passes just outside a ball that lies in
+            // front of what it meets: the ball's outline.
+            bool outline = false;
+            for (const Ball& ball : balls) {
+                if (&ball == hit) continue;
+                const double along = dot(ray, ball.centre);
+                const double miss = std::sqrt(std::max(0.0, dot(ball.centre, ball.centre) - along * along));
+                const double band = burst_outline * along / burst_focal;
+                if (miss >= ball.radius && miss < ball.radius + band && along - ball.radius < nearest) outline = true;
+            }
+            const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+            if (outline) {
+                c.grey[k] = 0.0;
+                continue;
+            }
+            if (hit == nullptr) continue;
+            const Vec3 p = ray * nearest;
+            const Vec3 n = normalise(p - hit->centre);
+            const double diffuse = std::max(0.0, dot(n, light));
+            const Vec3 reflected = n * (2.0 * dot(n, light)) - light;
+            const double highlight = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, ray * -1.0)), 20.0) : 0.0;
+            // Nearer balls brighter: full at the nearest depth they reach,
+            // two thirds at the farthest.
+            const double near = std::clamp(1.0 - 0.12 * (hit->centre.z - burst_distance + 1.0), 0.66, 1.0);
+            c.grey[k] = std::min(1.0, near * (0.2 + 0.8 * diffuse) + 0.6 * highlight);
         }
     }
-    const Mat3 group = rotate_y(1.1 * pi * s) * rotate_x(0.5 * pi * s + 0.3);
-    const double golden = (1 + std::sqrt(5.0)) / 2;
-    const std::array<Vec3, 12> directions = {{{-1, golden, 0}, {1, golden, 0}, {-1, -golden, 0}, {1, -golden, 0},
-                                              {0, -1, golden}, {0, 1, golden}, {0, -1, -golden}, {0, 1, -golden},
-                                              {golden, 0, -1}, {golden, 0, 1}, {-golden, 0, -1}, {-golden, 0, 1}}};
-    const Mesh ball = sphere_mesh(1.0, 24, 16);
-    Mesh all;
-    const double ball_radius = 0.42 - 0.08 * s - 0.08 * smooth(0.5, 0.8, s);  // a little smaller for the trail
-    Mat3 scale;
-    scale.r = {Vec3{ball_radius, 0, 0}, Vec3{0, ball_radius, 0}, Vec3{0, 0, ball_radius}};
-    for (const Vec3& d : directions) {
-        append_mesh(all, ball, scale, normalise(d) * (0.9 + 1.0 * spread));
-    }
-    const double core = 0.45 * (1.0 - spread) + 0.3;
-    Mat3 core_scale;
-    core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
-    append_mesh(all, ball, core_scale, {0, 0, 0});
-    Material m;
-    m.ambient = 0.15;
-    m.rim = 0.5;
-    draw_mesh(c, all, group, {0, 0, 5.2}, m, key_light);
-    for (std::size_t k = 0; k < c.grey.size(); ++k) {
-        if (c.depth[k] < 1e29) c.grey[k] = std::min(1.0, 0.12 + 1.1 * c.grey[k]);
+    // The flash: a white disc with a glow round it, over everything, shrinking
+    // and fading within the first five frames.
+    const double flash = std::max(0.0, 1.0 - s / 0.06);
+    if (flash > 0) {
+        const double disc = 20 + 40 * flash;
+        for (int y = 0; y < Canvas::height; ++y) {
+            for (int x = 0; x < Canvas::width; ++x) {
+                const double d = std::hypot(x + 0.5 - 160, y + 0.5 - 96);
+                const double glow = d < disc ? 1.0 : gauss((d - disc) / (10 + 30 * flash));
+                double& g = c.grey[static_cast<std::size_t>(y * Canvas::width + x)];
+                g = std::max(g, std::min(1.0, 1.3 * flash) * glow);
+            }
+        }
     }
 }
 
