@@ -790,6 +790,60 @@ TEST_F(DataSet, TheIntroBlockIsShadedInGreysUnderTheContrastRamp) {
     }
 }
 
+// The intro's two blocks stay two under the widest blur the show gives them
+// (a window of 60 along the rows): in every frame, the places above the
+// floor (row 150) that the blur leaves anything but black fall into exactly
+// two groups of touching places, both of them solids (at least 400 places
+// each), with black all round each. Two blocks side by side with less than
+// 60 pixels between them, or one above the other in rows they share, blur
+// into one.
+TEST_F(DataSet, TheIntroBlocksStayApartUnderTheWidestBlur) {
+    const Bytes file = read_file(first / "onnettomuus.raw");
+    const int frames = static_cast<int>(file.size()) / frame_bytes;
+    constexpr int floor = 150;
+    for (int f = 0; f < frames; ++f) {
+        const auto bits = frame_bits(file, f);
+        std::vector<std::array<bool, 320>> lit(floor);
+        for (std::size_t y = 0; y < floor; ++y) {
+            const auto level = blurred_row(bits[y], 60);
+            for (std::size_t x = 0; x < 320; ++x) lit[y][x] = level[x] > 0;
+        }
+        // Groups of places that touch, diagonals included, by flood fill.
+        std::vector<int> sizes;
+        std::vector<std::array<bool, 320>> seen(floor);
+        for (int y0 = 0; y0 < floor; ++y0) {
+            for (int x0 = 0; x0 < 320; ++x0) {
+                if (!lit[static_cast<std::size_t>(y0)][static_cast<std::size_t>(x0)] ||
+                    seen[static_cast<std::size_t>(y0)][static_cast<std::size_t>(x0)]) {
+                    continue;
+                }
+                std::vector<std::pair<int, int>> open = {{x0, y0}};
+                seen[static_cast<std::size_t>(y0)][static_cast<std::size_t>(x0)] = true;
+                int size = 0;
+                while (!open.empty()) {
+                    const auto [x, y] = open.back();
+                    open.pop_back();
+                    ++size;
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = x + dx, ny = y + dy;
+                            if (nx < 0 || nx >= 320 || ny < 0 || ny >= floor) continue;
+                            const auto sx = static_cast<std::size_t>(nx), sy = static_cast<std::size_t>(ny);
+                            if (lit[sy][sx] && !seen[sy][sx]) {
+                                seen[sy][sx] = true;
+                                open.emplace_back(nx, ny);
+                            }
+                        }
+                    }
+                }
+                sizes.push_back(size);
+            }
+        }
+        ASSERT_EQ(sizes.size(), 2u) << "frame " << f;
+        EXPECT_GE(std::min(sizes[0], sizes[1]), 400) << "frame " << f;
+    }
+}
+
 // The ring of animation 3 stays inside the picture: nothing lit in the four
 // rows at its top and bottom edges.
 TEST_F(DataSet, AnimationThreeFitsInTheVisibleRows) {
@@ -799,6 +853,30 @@ TEST_F(DataSet, AnimationThreeFitsInTheVisibleRows) {
         for (const std::size_t y : {0, 1, 2, 3, 188, 189, 190, 191}) {
             EXPECT_EQ(std::accumulate(bits[y].begin(), bits[y].end(), 0), 0) << "frame " << f << " row " << y;
         }
+    }
+}
+
+// The show restarts animation 0 on the beat and holds its first frame for
+// about three updates, so that frame must read as a new burst rather than
+// the balls jumping back into a clump: a flash, every pixel within 40 of the
+// centre (160, 96) lit, no ball to be seen in it. From frame 20 on the balls
+// have flown out: at most 1 % of the pixels within 20 of the centre is lit.
+TEST_F(DataSet, AnimationZeroOpensOnAFlashAndFliesApart) {
+    const Bytes file = read_file(first / "dd.raw");
+    const auto lit_within = [](const std::vector<std::array<int, 320>>& bits, double radius) {
+        int inside = 0, lit = 0;
+        for (std::size_t y = 0; y < 192; ++y) {
+            for (std::size_t x = 0; x < 320; ++x) {
+                if (std::hypot(x + 0.5 - 160, y + 0.5 - 96) >= radius) continue;
+                ++inside;
+                lit += bits[y][x];
+            }
+        }
+        return static_cast<double>(lit) / inside;
+    };
+    EXPECT_EQ(lit_within(frame_bits(file, 0), 40), 1.0);
+    for (int f = 20; f < 80; ++f) {
+        EXPECT_LE(lit_within(frame_bits(file, f), 20), 0.01) << "frame " << f;
     }
 }
 

@@ -49,51 +49,117 @@ void draw_ring(Canvas& canvas, double cx, double cy, double radius, double thick
     }
 }
 
-// ---- 0: a burst of spheres from one bright core, with its shock rings.
-// Restarted on the beat, so frame 0 is the moment of impact: a flash of
-// light behind the core, gone within four frames. The show restarts it at
-// every update of the beat's row and so holds frame 0 for about three
-// updates: the spheres have already broken out of the core there, a cluster
-// rather than one ball, and move on from the next frame. They fly out and
-// slow down, staying large and bright to the last frame the show plays
-// (about 64, at the end of each pattern, then through an additive zoom
-// trail, where they draw bright streaks).
+// ---- 0: a burst of balls from one point, with its shock rings. Restarted
+// on the beat, so frame 0 is the moment of impact: a white flash over the
+// point the balls start from, gone within five frames, out of which they
+// break. The show restarts it at every update of the beat's row and so
+// holds frame 0 for about three updates; each restart is a new flash, not
+// the balls springing back. They fly straight out, each at its own angle
+// around the centre and its own depth, some toward the camera and some
+// away, while the whole burst turns slowly about the line of sight: no two
+// paths cross on the screen, so balls pass by each other, never through.
+// They are drawn by depth: a nearer ball hides what lies behind it, inside a
+// black outline that keeps it apart from the farther balls it overlaps, and
+// the nearer a ball the brighter it is lit. They slow down and stay large
+// and bright to the last frame the show plays (about 64, at the end of each
+// pattern, then through an additive zoom trail, where they draw bright
+// streaks).
+constexpr int burst_balls = 10;
+constexpr double burst_distance = 6.0;   // the burst's centre from the camera
+constexpr double burst_ball_radius = 0.42;
+constexpr double burst_reach = 2.35;     // how far the balls fly out, units
+constexpr double burst_flat = 0.55;      // the burst squeezed upright, so it stays within the 192 rows
+constexpr double burst_turn = 0.55;      // radians it turns about the line of sight over the frames
+constexpr double burst_outline = 2.5;    // pixels of black round each ball, over what lies behind it
+constexpr double burst_focal = 300.0;
+
+struct Ball {
+    Vec3 centre;
+    double radius;
+};
+
+// The balls at s: each leaves the centre along its own direction, fast at
+// first and easing out, with a slow drift to the end so no two frames are
+// the same.
+std::array<Ball, burst_balls> burst_balls_at(double s) {
+    // Depth of each direction (toward the camera negative), alternating so
+    // that neighbours around the ring lie at different depths.
+    constexpr std::array<double, burst_balls> depth = {-0.62, 0.42, -0.3, 0.66, -0.5, 0.25, -0.66, 0.5, -0.2, 0.58};
+    const double spread = 0.85 * (1.0 - std::pow(1.0 - s, 4.0)) + 0.15 * s;
+    const double reach = 0.15 + burst_reach * spread;
+    std::array<Ball, burst_balls> balls{};
+    for (int k = 0; k < burst_balls; ++k) {
+        const double angle = 2 * pi * k / burst_balls + 0.3 + burst_turn * spread;
+        const double z = depth[static_cast<std::size_t>(k)];
+        const double across = std::sqrt(1.0 - z * z);
+        const Vec3 d{across * std::cos(angle), burst_flat * across * std::sin(angle), z};
+        balls[static_cast<std::size_t>(k)] = {Vec3{0, 0, burst_distance} + d * reach, burst_ball_radius};
+    }
+    return balls;
+}
+
 void frame_burst(double s, Canvas& c) {
-    const double spread = 1.0 - std::pow(1.0 - s, 3.0);  // fast at first, easing out
     draw_ring(c, 160, 96, 18 + 170 * std::pow(s, 0.6), 6 + 8 * s, 0.9 * (1.0 - 0.45 * s));
     draw_ring(c, 160, 96, 8 + 100 * std::pow(s, 0.8), 4 + 5 * s, 0.6 * (1.0 - 0.4 * s));
-    const double flash = std::max(0.0, 1.0 - s / 0.05);
-    if (flash > 0) {
-        for (int y = 0; y < Canvas::height; ++y) {
-            for (int x = 0; x < Canvas::width; ++x) {
-                double& g = c.grey[static_cast<std::size_t>(y * Canvas::width + x)];
-                g = std::max(g, flash * gauss(std::hypot(x + 0.5 - 160, y + 0.5 - 96) / 95));
+    const std::array<Ball, burst_balls> balls = burst_balls_at(s);
+    const Vec3 light = normalise(key_light);
+    for (int y = 0; y < Canvas::height; ++y) {
+        for (int x = 0; x < Canvas::width; ++x) {
+            const Vec3 ray = normalise({(x + 0.5 - 160) / burst_focal, (96 - y - 0.5) / burst_focal, 1.0});
+            // The nearest ball the ray meets, and how far along the ray.
+            double nearest = 1e30;
+            const Ball* hit = nullptr;
+            for (const Ball& ball : balls) {
+                const double along = dot(ray, ball.centre);
+                const double miss2 = dot(ball.centre, ball.centre) - along * along;
+                const double r2 = ball.radius * ball.radius;
+                if (miss2 > r2) continue;
+                const double t = along - std::sqrt(r2 - miss2);
+                if (t < nearest) {
+                    nearest = t;
+                    hit = &ball;
+                }
             }
+            // Black where the ray passes just outside a ball that lies in
+            // front of what it meets: the ball's outline.
+            bool outline = false;
+            for (const Ball& ball : balls) {
+                if (&ball == hit) continue;
+                const double along = dot(ray, ball.centre);
+                const double miss = std::sqrt(std::max(0.0, dot(ball.centre, ball.centre) - along * along));
+                const double band = burst_outline * along / burst_focal;
+                if (miss >= ball.radius && miss < ball.radius + band && along - ball.radius < nearest) outline = true;
+            }
+            const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+            if (outline) {
+                c.grey[k] = 0.0;
+                continue;
+            }
+            if (hit == nullptr) continue;
+            const Vec3 p = ray * nearest;
+            const Vec3 n = normalise(p - hit->centre);
+            const double diffuse = std::max(0.0, dot(n, light));
+            const Vec3 reflected = n * (2.0 * dot(n, light)) - light;
+            const double highlight = diffuse > 0 ? std::pow(std::max(0.0, dot(reflected, ray * -1.0)), 20.0) : 0.0;
+            // Nearer balls brighter: full at the nearest depth they reach,
+            // two thirds at the farthest.
+            const double near = std::clamp(1.0 - 0.12 * (hit->centre.z - burst_distance + 1.0), 0.66, 1.0);
+            c.grey[k] = std::min(1.0, near * (0.2 + 0.8 * diffuse) + 0.6 * highlight);
         }
     }
-    const Mat3 group = rotate_y(1.1 * pi * s) * rotate_x(0.5 * pi * s + 0.3);
-    const double golden = (1 + std::sqrt(5.0)) / 2;
-    const std::array<Vec3, 12> directions = {{{-1, golden, 0}, {1, golden, 0}, {-1, -golden, 0}, {1, -golden, 0},
-                                              {0, -1, golden}, {0, 1, golden}, {0, -1, -golden}, {0, 1, -golden},
-                                              {golden, 0, -1}, {golden, 0, 1}, {-golden, 0, -1}, {-golden, 0, 1}}};
-    const Mesh ball = sphere_mesh(1.0, 24, 16);
-    Mesh all;
-    const double ball_radius = 0.42 - 0.08 * s - 0.08 * smooth(0.5, 0.8, s);  // a little smaller for the trail
-    Mat3 scale;
-    scale.r = {Vec3{ball_radius, 0, 0}, Vec3{0, ball_radius, 0}, Vec3{0, 0, ball_radius}};
-    for (const Vec3& d : directions) {
-        append_mesh(all, ball, scale, normalise(d) * (0.9 + 1.0 * spread));
-    }
-    const double core = 0.45 * (1.0 - spread) + 0.3;
-    Mat3 core_scale;
-    core_scale.r = {Vec3{core, 0, 0}, Vec3{0, core, 0}, Vec3{0, 0, core}};
-    append_mesh(all, ball, core_scale, {0, 0, 0});
-    Material m;
-    m.ambient = 0.15;
-    m.rim = 0.5;
-    draw_mesh(c, all, group, {0, 0, 5.2}, m, key_light);
-    for (std::size_t k = 0; k < c.grey.size(); ++k) {
-        if (c.depth[k] < 1e29) c.grey[k] = std::min(1.0, 0.12 + 1.1 * c.grey[k]);
+    // The flash: a white disc with a glow round it, over everything, shrinking
+    // and fading within the first five frames.
+    const double flash = std::max(0.0, 1.0 - s / 0.06);
+    if (flash > 0) {
+        const double disc = 20 + 40 * flash;
+        for (int y = 0; y < Canvas::height; ++y) {
+            for (int x = 0; x < Canvas::width; ++x) {
+                const double d = std::hypot(x + 0.5 - 160, y + 0.5 - 96);
+                const double glow = d < disc ? 1.0 : gauss((d - disc) / (10 + 30 * flash));
+                double& g = c.grey[static_cast<std::size_t>(y * Canvas::width + x)];
+                g = std::max(g, std::min(1.0, 1.3 * flash) * glow);
+            }
+        }
     }
 }
 
@@ -140,7 +206,10 @@ double block_face_tone(const Mesh& block, const std::array<int, 3>& t, const Mat
 // keeps the grey step's edges level where a smooth fall would leave them
 // ragged, a different row in each column. Under the plain ramp the faces
 // read as lit from above, the light falling off downward.
-void shade_sides(Canvas& c) {
+// `owner` names the solid each pixel shows (0 for none): every solid takes
+// the eight steps over its own sides' rows, so a small block far above or
+// below the large one is shaded as fully as the large one.
+void shade_sides(Canvas& c, const std::vector<std::uint8_t>& owner) {
     struct Side {
         double mark, top, bottom;
     };
@@ -152,25 +221,31 @@ void shade_sides(Canvas& c) {
         }
         return nullptr;
     };
-    // The steps are counted over the rows of both sides together, so that in
-    // every row the two sides take the same step and differ by 0.06: enough
-    // for column_screen to start each side's hairlines afresh at its edge,
-    // the same in every row of the step.
-    int first = Canvas::height;
-    int last = -1;
-    for (int y = 0; y < Canvas::height; ++y) {
-        for (int x = 0; x < Canvas::width; ++x) {
-            if (side_at(static_cast<std::size_t>(y * Canvas::width + x)) != nullptr) {
-                first = std::min(first, y);
-                last = std::max(last, y);
+    const std::uint8_t solids = owner.empty() ? 0 : *std::max_element(owner.begin(), owner.end());
+    for (std::uint8_t solid = 1; solid <= solids; ++solid) {
+        // The steps are counted over the rows of both sides together, so that
+        // in every row the two sides take the same step and differ by 0.06:
+        // enough for column_screen to start each side's hairlines afresh at
+        // its edge, the same in every row of the step.
+        int first = Canvas::height;
+        int last = -1;
+        for (int y = 0; y < Canvas::height; ++y) {
+            for (int x = 0; x < Canvas::width; ++x) {
+                const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+                if (owner[k] == solid && side_at(k) != nullptr) {
+                    first = std::min(first, y);
+                    last = std::max(last, y);
+                }
             }
         }
-    }
-    for (int y = first; y <= last; ++y) {
-        const double down = last > first ? std::min(7.0, std::floor(8.0 * (y - first) / (last - first + 1))) / 7.0 : 0.0;
-        for (int x = 0; x < Canvas::width; ++x) {
-            const auto k = static_cast<std::size_t>(y * Canvas::width + x);
-            if (const Side* side = side_at(k)) c.grey[k] = side->top + (side->bottom - side->top) * down;
+        for (int y = first; y <= last; ++y) {
+            const double down =
+                last > first ? std::min(7.0, std::floor(8.0 * (y - first) / (last - first + 1))) / 7.0 : 0.0;
+            for (int x = 0; x < Canvas::width; ++x) {
+                const auto k = static_cast<std::size_t>(y * Canvas::width + x);
+                if (owner[k] != solid) continue;
+                if (const Side* side = side_at(k)) c.grey[k] = side->top + (side->bottom - side->top) * down;
+            }
         }
     }
 }
@@ -195,19 +270,40 @@ void drop_single_rows(std::uint8_t* frame) {
 
 // ---- 1: a cube with rounded edges, seen from above one corner so that
 // three faces are always in view: the top lit full, the left side half and
-// the right side little, from the light at the upper left. It turns by 50
+// the right side little, from the light at the upper left. It turns by 28
 // degrees about its upright axis, never face-on (where the top's edges would
 // run along the rows and cut the engraved lines to single rows), rocks a little
-// from side to side and hops twice over a pool of light, and stays in the
-// middle of the frame with its whole outline inside it, a blur of up to 60
-// pixels along the rows included. A small cube circles it, so that the
-// picture changes over the 15 seconds it plays.
-// Shown through that blur, first under the plain ramp and then under the
-// contrast ramp, which shows every blurred run more than about half lit
-// as white: its faces are shaded in upright hairlines (column_screen), which
-// the blur turns into the face's grey while keeping its upper and lower
-// edges sharp; the side faces' densities fall down the face across the
-// contrast ramp's greys (shade_sides).
+// from side to side and stays in the middle of the frame. A small cube
+// circles it once in each run through the frames, so that the picture
+// changes over the 15 seconds it plays.
+// Shown through a blur along the rows whose window swings between 10 and 60
+// pixels, first under the plain ramp and then under the contrast ramp, which
+// shows every blurred run more than about half lit as white: its faces are
+// shaded in upright hairlines (column_screen), which the blur turns into the
+// face's grey while keeping its upper and lower edges sharp; the side faces'
+// densities fall down the face across the contrast ramp's greys
+// (shade_sides). The big cube is wide enough (about 90 pixels) for a window
+// of 60 to fit inside it, so that it keeps its white top and grey sides
+// there under the contrast ramp too.
+// The blur spreads every edge by up to 30 pixels to each side, so two
+// solids side by side read as two only with more than 60 pixels of black
+// between them, while solids in different rows never mix at all. So the
+// small cube keeps far out at the sides, and passes in front of the big one
+// below it, while the big one leaps over it, and behind it above it:
+// wherever the two are closer than that along the rows, they share no row.
+constexpr double block_tilt = 0.8;        // radians: how far both cubes lean their tops toward the camera
+constexpr double block_size = 0.7;        // the big cube's half side, units
+constexpr double block_distance = 6.4;    // from the camera
+constexpr double block_floor_y = -0.075;  // its centre's height while it stands on the floor
+constexpr double block_leap = 0.97;       // how much higher it leaps while the small cube passes under it
+constexpr double moon_size = 0.25;        // the small cube's half side
+constexpr double moon_reach = 2.73;       // to either side of the big cube at the orbit's sides
+constexpr double moon_height = 0.457;     // the orbit's centre above the camera's axis
+constexpr double moon_rise = 1.153;       // below that in front, above it behind
+constexpr double moon_depth = 0.6;        // nearer the camera in front, farther behind
+constexpr double moon_hurry = 0.12;       // how much faster it passes in front and behind than at the sides
+constexpr double moon_squareness = 0.7;   // 1: an ellipse; below 1, squarer
+
 void frame_block(double s, Canvas& c) {
     const Mesh block = make_surface(128, 96, [](double u, double v) {
         const Vec3 d = sphere_direction(u, v);
@@ -217,13 +313,25 @@ void frame_block(double s, Canvas& c) {
         return d * k;
     });
     const double swing = std::sin(2 * pi * s);
-    const Mat3 turn = rotate_x(-0.55) * rotate_z(0.12 * swing) * rotate_y(0.9 * s + 0.35);  // 20 to 70 degrees: never face-on
-    // Two hops in each run through the frames, landing at both ends and in
-    // the middle: motion up and down, which the blur along the rows leaves
-    // sharp, where a turn alone smears into the blur.
-    const double hop = 0.4 * std::abs(std::sin(2 * pi * s));
-    const double shadow_x = 160 + 16 * swing;
-    const double shadow_depth = 0.9 - 0.9 * hop;
+    const Mat3 turn = rotate_x(-block_tilt) * rotate_z(0.12 * swing) * rotate_y(0.5 * s + 0.54);  // 31 to 59 degrees: never face-on
+    // The small cube's way round: at the right at s = 0, in front at 0.25, at
+    // the left at 0.5 and behind at 0.75, lingering at the sides and
+    // hurrying past the front and the back. Its way is squarer than an
+    // ellipse (`squared` lifts the cosine and the sine toward 1), so that it
+    // is well down (or up) before it comes in from the side.
+    const double orbit = 2 * pi * s - moon_hurry * pi * std::sin(4 * pi * s);
+    const auto squared = [](double v) { return std::copysign(std::pow(std::abs(v), moon_squareness), v); };
+    const Vec3 moon_at{moon_reach * squared(std::cos(orbit)), moon_height - moon_rise * squared(std::sin(orbit)),
+                       block_distance - moon_depth * std::sin(orbit)};
+    // The big cube leaps once in each run through the frames, up from the
+    // floor as the small cube comes round to the front and down once it has
+    // passed under it: motion up and down, which the blur along the rows
+    // leaves sharp.
+    const double from_front = std::abs(s - 0.25);
+    const double hop = block_leap * (1.0 - smooth(0.1, 0.24, from_front));
+    const double block_x = 0.08 * swing;
+    const double shadow_x = 160 + 300 * block_x / block_distance;
+    const double shadow_depth = 0.9 - 0.6 * hop;
     // The floor: a pool of light with the block's shadow in it, brightest
     // under the block and fading to black at the sides; the shadow smaller
     // and fainter while the block is in the air.
@@ -231,7 +339,7 @@ void frame_block(double s, Canvas& c) {
         for (int x = 0; x < Canvas::width; ++x) {
             const double pool = std::max(0.0, 0.95 * gauss(std::hypot((x + 0.5 - 160) / 90, (y + 0.5 - 180) / 22)) - 0.12);
             const double shadow =
-                1.0 - shadow_depth * gauss(std::hypot((x + 0.5 - shadow_x) / (50 - 30 * hop), (y + 0.5 - 174) / 8));
+                1.0 - shadow_depth * gauss(std::hypot((x + 0.5 - shadow_x) / (34 - 14 * hop), (y + 0.5 - 174) / 7));
             c.grey[static_cast<std::size_t>(y * Canvas::width + x)] = y > 150 ? pool * shadow : 0.0;
         }
     }
@@ -248,17 +356,20 @@ void frame_block(double s, Canvas& c) {
     m.diffuse = 0.0;
     m.specular = 0.0;
     m.rim = 0.0;
-    draw_mesh(c, painted(turn, 1.0), turn, {0.25 * swing, 0.1 + hop, 6.2}, m, block_light);
-    // A small block circling the big one once in each run through the
-    // frames, on a tilted orbit: it passes low across the front, rises as it
-    // goes round and hides behind the big block. It turns the other way,
-    // within the same 20 to 70 degrees, and is painted the same way.
-    const double orbit = 2 * pi * s;
-    const Mat3 moon_turn = rotate_x(-0.55) * rotate_y(1.25 - 0.9 * s);
-    draw_mesh(c, painted(moon_turn, 0.4), moon_turn,
-              {0.25 * swing + 2.1 * std::cos(orbit), -0.2 + 0.4 * std::sin(orbit), 6.2 + 1.8 * std::sin(orbit)}, m,
-              block_light);
-    shade_sides(c);
+    draw_mesh(c, painted(turn, block_size), turn, {block_x, block_floor_y + hop, block_distance}, m, block_light);
+    // The pixels each cube shows: the big one's, then those the small one
+    // draws over the empty canvas.
+    std::vector<std::uint8_t> owner(c.depth.size(), 0);
+    for (std::size_t k = 0; k < owner.size(); ++k) owner[k] = c.depth[k] < 1e29 ? 1 : 0;
+    const std::vector<double> before = c.depth;
+    // The small cube turns the other way, from 72 to 20 degrees, and is
+    // painted the same way.
+    const Mat3 moon_turn = rotate_x(-block_tilt) * rotate_y(1.25 - 0.9 * s);
+    draw_mesh(c, painted(moon_turn, moon_size), moon_turn, moon_at, m, block_light);
+    for (std::size_t k = 0; k < owner.size(); ++k) {
+        if (c.depth[k] != before[k]) owner[k] = 2;
+    }
+    shade_sides(c, owner);
 }
 
 // ---- 2: a large barrel of black and white checks, hopping and turning.

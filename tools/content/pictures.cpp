@@ -1,8 +1,11 @@
 // The still pictures: the gear-wheel disc texture, the strip of seven tiles
 // and the title picture with its text set by FreeType.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -138,49 +141,86 @@ std::vector<double> render_gear(const GearShape& g, int size, double centre, dou
 constexpr int tile_width = 64;
 constexpr int tile_height = 47;
 
+// Signed distance (negative inside) from (x, y) to the polygon with corners
+// `points` in order, by the nearest edge; inside by the crossing rule.
+double polygon_distance(std::initializer_list<std::array<double, 2>> points, double x, double y) {
+    const std::vector<std::array<double, 2>> p(points);
+    double nearest = 1e9;
+    bool inside = false;
+    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+        const double ax = p[j][0], ay = p[j][1], bx = p[i][0], by = p[i][1];
+        const double ex = bx - ax, ey = by - ay;
+        const double t = std::clamp(((x - ax) * ex + (y - ay) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(x - ax - t * ex, y - ay - t * ey));
+        if ((ay > y) != (by > y) && x < ax + (y - ay) * ex / ey) inside = !inside;
+    }
+    return inside ? -nearest : nearest;
+}
+
+// Signed distance to an ellipse of half axes a and b about (cx, cy), turned
+// by `turn` radians: the distance in the ellipse's own units, scaled by the
+// smaller half axis (close enough near the outline, which is what counts).
+double ellipse_distance(double x, double y, double cx, double cy, double a, double b, double turn) {
+    const double dx = x - cx, dy = y - cy;
+    const double u = dx * std::cos(turn) + dy * std::sin(turn), v = -dx * std::sin(turn) + dy * std::cos(turn);
+    return (std::hypot(u / a, v / b) - 1.0) * std::min(a, b);
+}
+
 // Signed distance (negative inside) of tile emblem `t` at (x, y), relative to
-// the tile's centre, in pixels. Bold shapes, their strokes mostly 7 pixels wide
-// or more, which stay shapes when the plasma's last bars blur them along the rows.
-double emblem_distance(int t, double x, double y) {
+// the tile's centre, in pixels, y growing downward. Pictograms that read at
+// a glance: two beamed notes, a heart, a star, a lightning bolt, a skull, an
+// eye and a loudspeaker sounding. Bold shapes, their strokes 6 pixels wide or
+// more and their holes as wide, which stay shapes when the plasma's last bars
+// blur them along the rows. `solid`: the shape with its holes filled.
+double emblem_distance(int t, double x, double y, bool solid) {
     const double r = std::hypot(x, y), a = std::atan2(y, x);
     switch (t) {
-        case 0: {  // a gear with a hole
-            const double teeth = 16.5 + 5.0 * (std::cos(8 * a) > 0 ? 1 : 0);
-            return std::max(r - teeth, 6.0 - r);
+        case 0: {  // two notes joined by a beam
+            const double heads = std::min(ellipse_distance(x, y, -13.5, 11.5, 8.5, 6.0, -0.35),
+                                          ellipse_distance(x, y, 13.5, 8.5, 8.5, 6.0, -0.35));
+            const double stems = std::min(polygon_distance({{-11, -12}, {-5, -13}, {-5, 11}, {-11, 11}}, x, y),
+                                          polygon_distance({{16, -16}, {22, -17}, {22, 8}, {16, 8}}, x, y));
+            const double beam = polygon_distance({{-11, -19}, {22, -23}, {22, -14}, {-11, -10}}, x, y);
+            return std::min({heads, stems, beam});
         }
-        case 1: {  // a five-pointed star, one point up
+        case 1: {  // a heart
+            const double lobes = std::min(std::hypot(x + 9.5, y + 7) - 11.5, std::hypot(x - 9.5, y + 7) - 11.5);
+            const double point = polygon_distance({{-20.5, -4}, {20.5, -4}, {0, 19}}, x, y);
+            return std::min(lobes, point);
+        }
+        case 2: {  // a five-pointed star, one point up
             const double sector = 2 * pi / 5;
             const double phi = std::abs(std::fmod(a + pi / 2 + 10 * pi + sector / 2, sector) - sector / 2);
-            const double outer = 22, inner = 12.5;
+            const double outer = 22, inner = 12;
             const double tx = outer, ty = 0;
             const double ix = inner * std::cos(pi / 5), iy = inner * std::sin(pi / 5);
             const double ex = ix - tx, ey = iy - ty, len = std::hypot(ex, ey);
             const double px = r * std::cos(phi), py = r * std::sin(phi);
             return -(ex * (py - ty) - ey * (px - tx)) / len;
         }
-        case 2: {  // a target: a ring and a bull's eye
-            return std::min(std::abs(r - 17) - 4.5, r - 6.0);
+        case 3:  // a lightning bolt
+            return polygon_distance({{3, -21}, {15, -21}, {5, -5}, {14, -5}, {-8, 21}, {-3, 2}, {-12, 2}}, x, y);
+        case 4: {  // a skull: the cranium and the jaw, eye sockets and a nose
+            const double head = std::min(std::hypot(x, y + 4) - 17,
+                                         polygon_distance({{-10, 4}, {10, 4}, {10, 18}, {-10, 18}}, x, y));
+            if (solid) return head;
+            const double eyes = std::min(std::hypot(x + 7, y + 3) - 5.5, std::hypot(x - 7, y + 3) - 5.5);
+            const double nose = polygon_distance({{0, 3.5}, {3.5, 10}, {-3.5, 10}}, x, y);
+            const double teeth = std::max(std::abs(y - 15) - 3.5, std::abs(std::abs(x) - 3.5) - 1.0);
+            return std::max({head, -eyes, -nose, -teeth});
         }
-        case 3: {  // three waves
-            double d = 1e9;
-            for (int k = -1; k <= 1; ++k) {
-                d = std::min(d, std::abs(y - 13.0 * k - 4.0 * std::sin(x * 0.22 + k)) - 3.5);
-            }
-            return std::max(d, std::abs(x) - 26);
+        case 5: {  // an eye: a pointed oval, a dark iris round a white pupil
+            const double oval = std::max(std::hypot(x, y - 24) - 36, std::hypot(x, y + 24) - 36);
+            if (solid) return oval;
+            const double iris = std::abs(r - 9) - 3.5;
+            return std::max(oval, -iris);
         }
-        case 4: {  // a cross with a round boss, its arms 14 pixels thick
-            const double ax = std::abs(x), ay = std::abs(y);
-            const double arms = std::min(std::max(ax - 7, ay - 21), std::max(ay - 7, ax - 24));
-            return std::min(arms, r - 11.5);
-        }
-        case 5: {  // a diamond with a diamond cut out of it
-            const double diamond = std::abs(x) * 0.95 + std::abs(y) * 1.15 - 24;
-            return std::max(diamond, 8 - (std::abs(x) * 0.95 + std::abs(y) * 1.15));
-        }
-        default: {  // a crescent and a star point
-            const double moon = std::max(r - 20, 14 - std::hypot(x - 9, y - 3));
-            const double dot = std::hypot(x - 14, y + 10) - 5.5;
-            return std::min(moon, dot);
+        default: {  // a loudspeaker with two waves of sound
+            const double box = polygon_distance({{-24, -6}, {-15, -6}, {-4, -16}, {-4, 16}, {-15, 6}, {-24, 6}}, x, y);
+            const double rw = std::hypot(x + 4, y), aw = std::atan2(y, x + 4);
+            const double cone = std::abs(aw) - 0.8;  // the waves' spread, radians
+            const double waves = std::min(std::abs(rw - 11) - 2.5, std::abs(rw - 20) - 2.5);
+            return std::min(box, std::max(waves, cone * rw));
         }
     }
 }
@@ -224,9 +264,10 @@ void draw_tile(Bytes& strip, int t) {
                 index = plate_light;
             }
             if (edge == 0) index = outline_index;
-            const double d = emblem_distance(t, cx, cy);
-            if (d < 2.0) index = outline_index;
-            if (d < 0.0) index = emblem_index;
+            // A near-black outline round the emblem, and the same black in
+            // its holes (the skull's sockets, the eye's iris).
+            if (emblem_distance(t, cx, cy, true) < 2.0) index = outline_index;
+            if (emblem_distance(t, cx, cy, false) < 0.0) index = emblem_index;
             strip[static_cast<std::size_t>(y * 448 + t * tile_width + x)] = static_cast<std::uint8_t>(index);
         }
     }
