@@ -5,8 +5,8 @@
 # other) and with clang at -O2, makes the data set with each build and with
 # every build directory named on the command line (the first is the
 # reference), captures the whole show from the reference's data set with
-# each, and fails unless the data sets, updates.tsv and audio.wav are
-# byte-identical.
+# each (as many builds at a time as there are processors), and fails unless
+# the data sets, updates.tsv and audio.wav are byte-identical.
 #
 #   scripts/compare-builds.sh [BUILD_DIR...]   (default: build)
 #   scripts/compare-builds.sh --build-only [BUILD_DIR]
@@ -75,23 +75,43 @@ describe() {
     echo "$("$compiler" --version | head -n 1), $(level "$1")${sanitizers:+, sanitizers $sanitizers}"
 }
 
-reference=""
+for dir in "${builds[@]}"; do
+    if [ ! -x "$dir/molvaren-tool" ]; then
+        echo "FAIL: $dir/molvaren-tool is not built" >&2
+        exit 1
+    fi
+done
+# The reference's data set first; then each build makes its own data set and
+# captures the reference's, as many builds at a time as there are processors.
+reference=$work/0
+"${builds[0]}/molvaren-tool" make-data "$reference/data" >/dev/null
+echo "reference: ${builds[0]} ($(describe "${builds[0]}"))" >&2
+build_steps() {
+    local tool="${builds[$1]}/molvaren-tool" out="$work/$1"
+    if [ "$1" != 0 ]; then
+        "$tool" make-data "$out/data" >/dev/null || return
+    fi
+    "$tool" capture "$reference/data" "$out/capture" >/dev/null 2>&1
+}
+for i in "${!builds[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
+    (build_steps "$i" && echo 0 >"$work/status-$i" || echo $? >"$work/status-$i") &
+done
+wait
+
 failed=0
 for i in "${!builds[@]}"; do
     dir=${builds[$i]}
-    tool="$dir/molvaren-tool"
-    if [ ! -x "$tool" ]; then
-        echo "FAIL: $tool is not built" >&2
-        exit 1
-    fi
     out="$work/$i"
-    "$tool" make-data "$out/data" >/dev/null
-    if [ -z "$reference" ]; then
-        "$tool" capture "$out/data" "$out/capture" >/dev/null 2>&1
-        reference=$out
-        echo "reference: $dir ($(describe "$dir"))" >&2
+    status=$(cat "$work/status-$i")
+    if [ "$status" != 0 ]; then
+        echo "FAIL: $dir/molvaren-tool did not make its data set or its capture (status $status)" >&2
+        failed=1
         continue
     fi
+    [ "$i" != 0 ] || continue
     same=1
     if ! diff -r "$reference/data" "$out/data" >/dev/null; then
         echo "FAIL: $dir makes a different data set: $(diff -rq "$reference/data" "$out/data" | head -3 | paste -sd ';')" >&2
@@ -99,7 +119,6 @@ for i in "${!builds[@]}"; do
     fi
     # The capture from the reference's data set, so a picture difference
     # shows even when the data sets differ too.
-    "$tool" capture "$reference/data" "$out/capture" >/dev/null 2>&1
     for file in updates.tsv audio.wav; do
         if ! cmp -s "$reference/capture/$file" "$out/capture/$file"; then
             echo "FAIL: $dir gives a different $file than ${builds[0]}" >&2
