@@ -109,12 +109,14 @@ void frame_burst(double s, Canvas& c) {
             // The nearest ball the ray meets, and how far along the ray.
             double nearest = 1e30;
             const Ball* hit = nullptr;
-            for (const Ball& ball : balls) {
-                const double along = dot(ray, ball.centre);
-                const double miss2 = dot(ball.centre, ball.centre) - along * along;
+            std::array<double, burst_balls> along{}, miss2{};  // per ball, for both passes
+            for (std::size_t i = 0; i < balls.size(); ++i) {
+                const Ball& ball = balls[i];
+                along[i] = dot(ray, ball.centre);
+                miss2[i] = dot(ball.centre, ball.centre) - along[i] * along[i];
                 const double r2 = ball.radius * ball.radius;
-                if (miss2 > r2) continue;
-                const double t = along - std::sqrt(r2 - miss2);
+                if (miss2[i] > r2) continue;
+                const double t = along[i] - std::sqrt(r2 - miss2[i]);
                 if (t < nearest) {
                     nearest = t;
                     hit = &ball;
@@ -123,12 +125,12 @@ void frame_burst(double s, Canvas& c) {
             // Black where the ray passes just outside a ball that lies in
             // front of what it meets: the ball's outline.
             bool outline = false;
-            for (const Ball& ball : balls) {
+            for (std::size_t i = 0; i < balls.size(); ++i) {
+                const Ball& ball = balls[i];
                 if (&ball == hit) continue;
-                const double along = dot(ray, ball.centre);
-                const double miss = std::sqrt(std::max(0.0, dot(ball.centre, ball.centre) - along * along));
-                const double band = burst_outline * along / burst_focal;
-                if (miss >= ball.radius && miss < ball.radius + band && along - ball.radius < nearest) outline = true;
+                const double miss = std::sqrt(std::max(0.0, miss2[i]));
+                const double band = burst_outline * along[i] / burst_focal;
+                if (miss >= ball.radius && miss < ball.radius + band && along[i] - ball.radius < nearest) outline = true;
             }
             const auto k = static_cast<std::size_t>(y * Canvas::width + x);
             if (outline) {

@@ -144,10 +144,10 @@ constexpr int tile_height = 47;
 // Signed distance (negative inside) from (x, y) to the polygon with corners
 // `points` in order, by the nearest edge; inside by the crossing rule.
 double polygon_distance(std::initializer_list<std::array<double, 2>> points, double x, double y) {
-    const std::vector<std::array<double, 2>> p(points);
+    const std::array<double, 2>* p = points.begin();
     double nearest = 1e9;
     bool inside = false;
-    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
         const double ax = p[j][0], ay = p[j][1], bx = p[i][0], by = p[i][1];
         const double ex = bx - ax, ey = by - ay;
         const double t = std::clamp(((x - ax) * ex + (y - ay) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
